@@ -1,0 +1,287 @@
+#include "IEffectBase.h"
+#include "ITrace.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+#include <cstring>
+
+void IEffectBase::BuildChannelFrame(const char* channelIOStr)
+{
+    int maxIn = 0, maxOut = 0;
+    if (channelIOStr) {
+        const char* p = channelIOStr;
+        for (;;) {
+            int nIn = 0, nOut = 0;
+            const int scanned = std::sscanf(p, "%d-%d", &nIn, &nOut);
+            assert(scanned == 2 && "sscanf(channelIOStr, \"%d-%d\", &nIn, &nOut) in IEffectBase");
+            (void)scanned;
+            // Channel counts come from a constant of the plug-in; negative ones make no channels.
+            auto* config = new IChannelConfig{nIn, nOut};
+            channelConfigs.Add(config);
+            maxIn = std::max(maxIn, nIn);
+            maxOut = std::max(maxOut, nOut);
+            p = std::strchr(p, ' ');
+            if (!p) break;
+            ++p;
+        }
+    }
+    inputSlots = new double*[static_cast<std::size_t>(maxIn) + 1]();
+    outputSlots = new double*[static_cast<std::size_t>(maxOut) + 1]();
+    const std::size_t most = static_cast<std::size_t>(std::max(maxIn, maxOut)) + 1;
+    sliceFloat = new float*[most]();
+    sliceDouble = new double*[most]();
+    for (int i = 0; i < maxIn; ++i) {
+        auto* channel = new IInputChannel();
+        channel->slot = &inputSlots[i];
+        inputChannels.Add(channel);
+    }
+    for (int i = 0; i < maxOut; ++i) {
+        auto* channel = new IOutputChannel();
+        channel->slot = &outputSlots[i];
+        outputChannels.Add(channel);
+    }
+}
+
+bool IEffectBase::LegalIO(int nIn, int nOut) const
+{
+    bool legal = false;
+    for (int i = 0; i < ChannelConfigCount() && !legal; ++i) {
+        const IChannelConfig* c = ChannelConfig(i);
+        legal = (nIn < 0 || nIn == c->nIn) && (nOut < 0 || nOut == c->nOut);
+    }
+    Trace("IEffectBase::LegalIO", __LINE__, "%d:%d:%s", nIn, nOut, legal ? "legal" : "illegal");
+    return legal;
+}
+
+void IEffectBase::SetInputConnections(int first, int count, bool connected)
+{
+    if (first < 0 || count <= 0) return;
+    const int end = static_cast<int>(std::min<long long>(static_cast<long long>(first) + count, InputChannelCount()));
+    for (int i = first; i < end; ++i) {
+        IInputChannel* c = inputChannels.Get(i);
+        c->connected = connected;
+        if (!connected) *c->slot = c->Scratch();
+    }
+}
+
+void IEffectBase::SetOutputConnections(int first, int count, bool connected)
+{
+    if (first < 0 || count <= 0) return;
+    const int end = static_cast<int>(std::min<long long>(static_cast<long long>(first) + count, OutputChannelCount()));
+    for (int i = first; i < end; ++i) {
+        IOutputChannel* c = outputChannels.Get(i);
+        c->connected = connected;
+        if (!connected) *c->slot = c->Scratch();
+    }
+}
+
+void IEffectBase::SetBlockSize(int frames)
+{
+    if (frames == blockSize) return;
+    // A size the scratch arrays cannot hold is refused, so blockSize always tells
+    // how many doubles every scratch array really has.
+    if (frames < 0 || frames > INT32_MAX / 8) return;
+    const std::int32_t bytes = frames * 8;
+    bool ok = true;
+    for (int i = 0; i < InputChannelCount() && ok; ++i) ok = inputChannels.Get(i)->scratch.ResizeZeroFilled(bytes) >= 0;
+    for (int i = 0; i < OutputChannelCount() && ok; ++i) ok = outputChannels.Get(i)->scratch.ResizeZeroFilled(bytes) >= 0;
+    const std::int32_t keptBytes = ok ? bytes : blockSize * 8;
+    if (!ok) {
+        for (int i = 0; i < InputChannelCount(); ++i) inputChannels.Get(i)->scratch.ResizeZeroFilled(keptBytes);
+        for (int i = 0; i < OutputChannelCount(); ++i) outputChannels.Get(i)->scratch.ResizeZeroFilled(keptBytes);
+    } else {
+        for (int i = 0; i < InputChannelCount(); ++i) std::memset(inputChannels.Get(i)->scratch.Data(), 0, bytes);
+        for (int i = 0; i < OutputChannelCount(); ++i) std::memset(outputChannels.Get(i)->scratch.Data(), 0, bytes);
+    }
+    for (int i = 0; i < InputChannelCount(); ++i) {
+        IInputChannel* c = inputChannels.Get(i);
+        if (!c->connected) *c->slot = c->Scratch();
+    }
+    for (int i = 0; i < OutputChannelCount(); ++i) {
+        IOutputChannel* c = outputChannels.Get(i);
+        if (!c->connected) *c->slot = c->Scratch();
+    }
+    if (ok) blockSize = frames;
+}
+
+void IEffectBase::AttachInputs(int first, int count, float** buffers, int frames)
+{
+    if (first < 0 || count <= 0) return;
+    const int end = static_cast<int>(std::min<long long>(static_cast<long long>(first) + count, InputChannelCount()));
+    const int n = std::clamp(frames, 0, blockSize);
+    int next = 0;
+    for (int i = first; i < end; ++i) {
+        IInputChannel* c = inputChannels.Get(i);
+        if (!c->connected) continue;
+        const float* source = buffers ? buffers[next] : nullptr;
+        ++next;
+        double* dest = c->Scratch();
+        if (dest) {
+            // A host that hands a null channel pointer gets silence on that channel.
+            if (source) for (int k = 0; k < n; ++k) dest[k] = source[k];
+            else std::memset(dest, 0, static_cast<std::size_t>(n) * sizeof(double));
+        }
+        *c->slot = dest;
+    }
+}
+
+void IEffectBase::AttachInputs(int first, int count, double** buffers)
+{
+    if (first < 0 || count <= 0) return;
+    const int end = static_cast<int>(std::min<long long>(static_cast<long long>(first) + count, InputChannelCount()));
+    int next = 0;
+    for (int i = first; i < end; ++i) {
+        IInputChannel* c = inputChannels.Get(i);
+        if (!c->connected) continue;
+        double* source = buffers ? buffers[next] : nullptr;
+        ++next;
+        if (!source) {
+            source = c->Scratch();
+            if (source) std::memset(source, 0, static_cast<std::size_t>(blockSize) * sizeof(double));
+        }
+        *c->slot = source;
+    }
+}
+
+void IEffectBase::AttachOutputs(int first, int count, float** buffers)
+{
+    if (first < 0 || count <= 0) return;
+    const int end = static_cast<int>(std::min<long long>(static_cast<long long>(first) + count, OutputChannelCount()));
+    int next = 0;
+    for (int i = first; i < end; ++i) {
+        IOutputChannel* c = outputChannels.Get(i);
+        if (!c->connected) continue;
+        *c->slot = c->Scratch();
+        c->floatTarget = buffers ? buffers[next] : nullptr;
+        ++next;
+    }
+}
+
+void IEffectBase::AttachOutputs(int first, int count, double** buffers)
+{
+    if (first < 0 || count <= 0) return;
+    const int end = static_cast<int>(std::min<long long>(static_cast<long long>(first) + count, OutputChannelCount()));
+    int next = 0;
+    for (int i = first; i < end; ++i) {
+        IOutputChannel* c = outputChannels.Get(i);
+        if (!c->connected) continue;
+        double* target = buffers ? buffers[next] : nullptr;
+        ++next;
+        *c->slot = target ? target : c->Scratch();
+    }
+}
+
+void IEffectBase::RunBlock(int frames)
+{
+    frames = std::min(frames, static_cast<int>(blockSize)); // scratch arrays hold blockSize frames
+    ProcessAudio(InputChannelCount() > 0 ? inputSlots : nullptr, OutputChannelCount() > 0 ? outputSlots : nullptr,
+                 frames);
+}
+
+void IEffectBase::RunBlockToFloat(int frames)
+{
+    frames = std::min(frames, static_cast<int>(blockSize));
+    RunBlock(frames);
+    for (int i = 0; i < OutputChannelCount(); ++i) {
+        IOutputChannel* c = outputChannels.Get(i);
+        if (!c->connected || !c->floatTarget || !*c->slot) continue;
+        const double* source = *c->slot;
+        for (int k = 0; k < frames; ++k) c->floatTarget[k] = static_cast<float>(source[k]);
+    }
+}
+
+void IEffectBase::RunBlockAddToFloat(int frames)
+{
+    frames = std::min(frames, static_cast<int>(blockSize));
+    RunBlock(frames);
+    for (int i = 0; i < OutputChannelCount(); ++i) {
+        IOutputChannel* c = outputChannels.Get(i);
+        if (!c->connected || !c->floatTarget || !*c->slot) continue;
+        const double* source = *c->slot;
+        for (int k = 0; k < frames; ++k) c->floatTarget[k] = c->floatTarget[k] + static_cast<float>(source[k]);
+    }
+}
+
+void IEffectBase::ProcessAudio(double** inputs, double** outputs, int frames)
+{
+    if (frames <= 0 || !outputs) return;
+    const int common = std::min(InputChannelCount(), OutputChannelCount());
+    for (int i = 0; i < OutputChannelCount(); ++i) {
+        double* out = outputs[i];
+        if (!out) continue;
+        const double* in = (inputs && i < common) ? inputs[i] : nullptr;
+        if (in) {
+            if (in != out) std::memmove(out, in, static_cast<std::size_t>(frames) * sizeof(double));
+        } else {
+            std::memset(out, 0, static_cast<std::size_t>(frames) * sizeof(double));
+        }
+    }
+}
+
+void IEffectBase::RestrictExtraChannels()
+{
+    if (InputChannelCount() > 2) SetInputConnections(2, InputChannelCount() - 2, false);
+    for (int i = 2; i < OutputChannelCount(); ++i) outputChannels.Get(i)->connected = true;
+}
+
+void IEffectBase::ProcessHostFloat(float** inputs, float** outputs, int frames, bool accumulate)
+{
+    if (frames <= 0) return;
+    if (blockSize <= 0) {
+        // Nothing can be processed without scratch space: replace with silence.
+        if (!accumulate && outputs)
+            for (int i = 0; i < OutputChannelCount(); ++i)
+                if (outputs[i]) std::memset(outputs[i], 0, static_cast<std::size_t>(frames) * sizeof(float));
+        return;
+    }
+    for (int done = 0; done < frames;) {
+        const int n = std::min(frames - done, static_cast<int>(blockSize));
+        float** in = inputs;
+        if (inputs && done > 0) {
+            // Later slices: the host's pointers moved on by `done` frames.
+            for (int i = 0; i < InputChannelCount(); ++i) sliceFloat[i] = inputs[i] ? inputs[i] + done : nullptr;
+            in = sliceFloat;
+        }
+        AttachInputs(0, InputChannelCount(), in, n);
+        float** out = outputs;
+        if (outputs && done > 0) {
+            // Inputs are converted already, so the slice array can be reused for outputs.
+            for (int i = 0; i < OutputChannelCount(); ++i) sliceFloat[i] = outputs[i] ? outputs[i] + done : nullptr;
+            out = sliceFloat;
+        }
+        AttachOutputs(0, OutputChannelCount(), out);
+        if (accumulate) RunBlockAddToFloat(n);
+        else RunBlockToFloat(n);
+        done += n;
+    }
+}
+
+void IEffectBase::ProcessHostDouble(double** inputs, double** outputs, int frames)
+{
+    if (frames <= 0) return;
+    if (blockSize <= 0) {
+        if (outputs)
+            for (int i = 0; i < OutputChannelCount(); ++i)
+                if (outputs[i]) std::memset(outputs[i], 0, static_cast<std::size_t>(frames) * sizeof(double));
+        return;
+    }
+    for (int done = 0; done < frames;) {
+        const int n = std::min(frames - done, static_cast<int>(blockSize));
+        double** in = inputs;
+        if (inputs && done > 0) {
+            for (int i = 0; i < InputChannelCount(); ++i) sliceDouble[i] = inputs[i] ? inputs[i] + done : nullptr;
+            in = sliceDouble;
+        }
+        AttachInputs(0, InputChannelCount(), in);
+        double** out = outputs;
+        if (outputs && done > 0) {
+            // Inputs are attached already, so the slice array can be reused for outputs.
+            for (int i = 0; i < OutputChannelCount(); ++i) sliceDouble[i] = outputs[i] ? outputs[i] + done : nullptr;
+            out = sliceDouble;
+        }
+        AttachOutputs(0, OutputChannelCount(), out);
+        RunBlock(n);
+        done += n;
+    }
+}

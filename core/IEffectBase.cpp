@@ -1,0 +1,104 @@
+#include "IEffectBase.h"
+#include "ITextCopy.h"
+#include "ITrace.h"
+
+#include <cstdio>
+
+IEffectBase::IEffectBase(int parameterCount, const char* channelIOStr, int presetCount,
+                         const char* newEffectName, const char* newProductName, const char* newMakerName,
+                         int newVersion, int newUniqueId, int newMakerId, int newLatency, bool /*takesMidi*/,
+                         bool newDoesChunks, bool newIsInstrument)
+    : uniqueId(newUniqueId), makerId(newMakerId), version(newVersion), doesChunks(newDoesChunks),
+      isInstrument(newIsInstrument), latency(newLatency)
+{
+    Trace("IEffectBase::IEffectBase", __LINE__, "%s:%s", newEffectName ? newEffectName : "", TraceTimestamp());
+    for (int i = 0; i < parameterCount; ++i) parameters.Add(new IParameter());
+    for (int i = 0; i < presetCount; ++i) {
+        auto* slot = new IPresetSlot();
+        std::snprintf(slot->name, sizeof slot->name, "- %d -", i + 1);
+        presets.Add(slot);
+    }
+    CopyText(effectName, newEffectName);
+    CopyText(productName, newProductName);
+    CopyText(makerName, newMakerName);
+    BuildChannelFrame(channelIOStr);
+}
+
+IEffectBase::~IEffectBase()
+{
+    delete editor;
+    editor = nullptr;
+    parameters.DeleteAll();
+    presets.DeleteAll();
+    inputChannels.DeleteAll();
+    outputChannels.DeleteAll();
+    channelConfigs.DeleteAll();
+    delete[] inputSlots;
+    delete[] outputSlots;
+    delete[] sliceFloat;
+    delete[] sliceDouble;
+}
+
+int IEffectBase::VersionNumber(bool decimal) const
+{
+    if (!decimal) return version;
+    const int major = static_cast<int>(static_cast<std::uint32_t>(version) >> 16);
+    const int minor = (version >> 8) & 0xFF;
+    const int patch = version & 0xFF;
+    return (major * 100 + minor) * 100 + patch;
+}
+
+void IEffectBase::ResetAudioState() { IEffectLock::Scope hold(lock); }
+void IEffectBase::ParameterChanged(int) { IEffectLock::Scope hold(lock); }
+void IEffectBase::ActiveChanged(bool) { IEffectLock::Scope hold(lock); }
+void IEffectBase::HandleMidiMessage(const IMidiMessage& message) { SendMidiToHost(message); }
+
+bool IEffectBase::GetNoteName(int, char* text, std::size_t textSize)
+{
+    if (text && textSize > 0) text[0] = '\0';
+    return false;
+}
+
+bool IEffectBase::SaveState(IByteBuffer& buffer) { return SerializeParams(buffer); }
+
+std::int32_t IEffectBase::LoadState(const IByteBuffer& buffer, std::int32_t start)
+{
+    return UnserializeParams(buffer, start);
+}
+
+int IEffectBase::QueryHost() { return hostKind; }
+
+void IEffectBase::AttachEditor(IPluginEditor* newEditor)
+{
+    if (!newEditor) return;
+    IEffectLock::Scope hold(lock);
+    for (int i = 0; i < ParameterCount(); ++i)
+        newEditor->ApplyParameterFromPlugin(i, Parameter(i)->Normalized(), true);
+    newEditor->CreateSurface();
+    delete editor; // a second attachment replaces the first
+    editor = newEditor;
+}
+
+void IEffectBase::SetLatency(int samples) { latency = samples; }
+
+void IEffectBase::SetParameterFromGUI(int index, double normalized)
+{
+    Trace("IEffectBase::SetParameterFromGUI", __LINE__, "%d:%f", index, normalized);
+    IEffectLock::Scope hold(lock);
+    IParameter* p = Parameter(index);
+    if (!p) return;
+    p->SetFromNormalized(normalized);
+    HostAutomate(index, normalized);
+    ParameterChanged(index);
+}
+
+void IEffectBase::NotifyAllParametersChanged()
+{
+    for (int i = 0; i < ParameterCount(); ++i) ParameterChanged(i);
+}
+
+void IEffectBase::RefreshEditorControls()
+{
+    if (!editor) return;
+    for (int i = 0; i < ParameterCount(); ++i) editor->ApplyParameterFromPlugin(i, Parameter(i)->value, false);
+}

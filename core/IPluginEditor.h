@@ -1,0 +1,15 @@
+#pragma once
+
+// What the plug-in core and the host adapter need of an attached editor. The
+// editor's graphics core implements it; the core knows nothing else about it.
+class IPluginEditor {
+public:
+    virtual ~IPluginEditor() = default;
+    virtual void ApplyParameterFromPlugin(int index, double value, bool isNormalized) = 0;
+    virtual void CreateSurface() = 0;
+    virtual int EditorWidth() const = 0;
+    virtual int EditorHeight() const = 0;
+    // Returns the new child window, or null when none could be opened.
+    virtual void* OpenEditorWindow(void* parentWindow) = 0;
+    virtual void CloseEditorWindow() = 0;
+};

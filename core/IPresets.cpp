@@ -1,0 +1,123 @@
+#include "IEffectBase.h"
+#include "ITextCopy.h"
+#include "ITrace.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+bool IEffectBase::SerializeParams(IByteBuffer& buffer)
+{
+    IEffectLock::Scope hold(lock);
+    bool ok = true;
+    for (int i = 0; i < ParameterCount() && ok; ++i) {
+        const std::int32_t before = buffer.Size();
+        // A put that could not grow the buffer leaves its size unchanged.
+        ok = buffer.PutDouble(Parameter(i)->value) > before;
+    }
+    return ok;
+}
+
+std::int32_t IEffectBase::UnserializeParams(const IByteBuffer& buffer, std::int32_t start)
+{
+    IEffectLock::Scope hold(lock);
+    std::int32_t pos = start;
+    for (int i = 0; i < ParameterCount() && pos >= 0; ++i) {
+        IParameter* p = Parameter(i);
+        Trace("IEffectBase::UnserializeParams", __LINE__, "%d %s", i, p->Name());
+        double v = 0.0;
+        pos = buffer.GetDouble(pos, v);
+        if (pos < 0) v = 0.0;
+        p->SetValue(v);
+    }
+    NotifyAllParametersChanged();
+    return pos;
+}
+
+IPresetSlot* IEffectBase::FreeSlot() const
+{
+    for (int i = 0; i < PresetCount(); ++i)
+        if (!Preset(i)->initialized) return Preset(i);
+    return nullptr;
+}
+
+void IEffectBase::AddPresetFromValues(const char* name, ...)
+{
+    IPresetSlot* slot = FreeSlot();
+    if (!slot) return;
+    slot->initialized = true;
+    CopyText(slot->name, name);
+    std::va_list args;
+    va_start(args, name);
+    for (int i = 0; i < ParameterCount(); ++i) {
+        const std::int32_t kind = Parameter(i)->kind;
+        // Integer-valued kinds are passed as whole numbers, continuous ones as doubles.
+        const double v = (kind >= 1 && kind <= 3) ? static_cast<double>(va_arg(args, int)) : va_arg(args, double);
+        slot->state.PutDouble(v);
+    }
+    va_end(args);
+}
+
+void IEffectBase::FillPresetsWithCurrent(const char* name, int count)
+{
+    for (int n = 0; n < count; ++n) {
+        IPresetSlot* slot = FreeSlot();
+        if (!slot) return;
+        slot->initialized = true;
+        CopyText(slot->name, name ? name : "Default");
+        SerializeParams(slot->state);
+    }
+}
+
+void IEffectBase::EnsureOnePreset()
+{
+    if (PresetCount() > 0) return;
+    auto* slot = new IPresetSlot();
+    std::snprintf(slot->name, sizeof slot->name, "- %d -", 1);
+    if (!presets.Add(slot)) return;
+    slot->initialized = true;
+    CopyText(slot->name, "Default");
+    SerializeParams(slot->state);
+}
+
+bool IEffectBase::LoadPreset(int index)
+{
+    IPresetSlot* slot = Preset(index);
+    if (!slot) return false;
+    bool ok;
+    if (slot->initialized) {
+        ok = UnserializeParams(slot->state, 0) > 0;
+    } else {
+        slot->initialized = true;
+        NextUserPresetName(slot->name, sizeof slot->name);
+        ok = SerializeParams(slot->state);
+    }
+    if (ok) {
+        currentPreset = index;
+        RefreshEditorControls();
+    }
+    return ok;
+}
+
+void IEffectBase::NextUserPresetName(char* out, std::size_t outSize) const
+{
+    int count = 0;
+    for (int i = 0; i < PresetCount(); ++i)
+        if (std::strstr(Preset(i)->name, "user preset")) ++count;
+    if (out && outSize > 0) std::snprintf(out, outSize, "%s %d", "user preset", count + 1);
+}
+
+void IEffectBase::StoreCurrentPreset(const char* name)
+{
+    IPresetSlot* slot = Preset(currentPreset);
+    if (!slot) return;
+    slot->state.Clear();
+    SerializeParams(slot->state);
+    if (name && name[0] != '\0') CopyText(slot->name, name);
+}
+
+const char* IEffectBase::PresetName(int index) const
+{
+    const IPresetSlot* slot = Preset(index);
+    return slot ? slot->name : "";
+}
