@@ -1,0 +1,123 @@
+#include "AmpModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+constexpr double eps = AmpModel::Epsilon;
+// 3 * 1e-20 as the double product, which differs from the literal 3e-20.
+constexpr double threeEps = 2.9999999999999997e-20;
+} // namespace
+
+double AmpModel::SoftClip(double t)
+{
+    const double a = std::fabs(t);
+    if (a < 0.2) return (((1.0 - a / 0.4) * t) * 0.5) * 10.0;
+    const double sigma = t >= 0.0 ? 0.1 : -0.1;
+    return (sigma * 0.5) * 10.0;
+}
+
+double AmpModel::CleanDirectPath(double x)
+{
+    const double a = bank.BiquadStep(19, x) + eps;
+    const double b = bank.BiquadStep(20, a) + eps;
+    const double c = bank.BiquadStep(21, b) + eps;
+    return c * 10.0;
+}
+
+double AmpModel::CleanDrivePath(double q)
+{
+    const double v = bank.BiquadStep(1, q) + eps;
+    const double l = FilterBank::OnePoleStep(bank.group2, 0, v);
+    const double h = (v - l) + eps;
+    const double d = SoftClip(h * (driveAmount * 3.8 + 1.0));
+    const double m = FilterBank::OnePoleStep(bank.group1, 0, v + d);
+    const double z = bank.BiquadStep(2, m + eps);
+    return z * 3.0 + threeEps;
+}
+
+double AmpModel::DirtyDrivePath(double q)
+{
+    const double v = bank.BiquadStep(1, q) + eps;
+    const double l = FilterBank::OnePoleStep(bank.group2, 0, v);
+    const double h = (v - l) + eps;
+    const double d = SoftClip(h * 32.4);
+    const double m = FilterBank::OnePoleStep(bank.group1, 0, v + d);
+    const double z = bank.BiquadStep(2, m + eps);
+    return z + eps;
+}
+
+double AmpModel::DirtyClipPath(double x)
+{
+    const double a = bank.BiquadStep(3, x) + eps;
+    const double b = bank.BiquadStep(4, a) + eps;
+    const double d = SoftClip((driveAmount * 500.0) * b);
+    const double z = bank.BiquadStep(5, d);
+    return (z + eps) * 2.55;
+}
+
+double AmpModel::DirtyDoubleClipPath(double q)
+{
+    const double v = FilterBank::OnePoleStep(bank.group1, 1, q) + eps;
+    const double l = FilterBank::OnePoleStep(bank.group2, 1, v);
+    const double h = (v - l) + eps;
+    const double d1 = SoftClip((driveAmount * 75.0 + 3.0) * h);
+    const double d2 = SoftClip(d1);
+    const double m = FilterBank::OnePoleStep(bank.group1, 2, d2) + eps;
+    const double o = FilterBank::OnePoleStep(bank.group2, 2, d2);
+    return ((((d2 - o) + eps) * -0.07) + m) * 0.6;
+}
+
+double AmpModel::OutputVoicing(double u)
+{
+    for (int slot = 11; slot <= 18; ++slot) u = bank.BiquadStep(slot, u) + eps;
+    return u;
+}
+
+void AmpModel::Process(const double* in0, const double* in1, double* out0, double* out1, int frames, int channel)
+{
+    if (frames <= 0 || !in0 || !in1 || !out0 || !out1) return;
+    if (channel != Clean && channel != Dirty) {
+        // No chain for this value: silence rather than stale samples.
+        std::memset(out1, 0, static_cast<std::size_t>(frames) * sizeof(double));
+        std::memset(out0, 0, static_cast<std::size_t>(frames) * sizeof(double));
+        return;
+    }
+    // The noise table covers 44100 frames; longer blocks start it again.
+    for (int start = 0; start < frames; start += NoiseLength) {
+        const int end = std::min(frames, start + NoiseLength);
+        const double* noise = NoiseTable;
+        if (channel == Clean) {
+            for (int i = start; i < end; ++i) {
+                const double x = (in1[i] + in0[i]) + noise[i - start];
+                const double q = bank.BiquadStep(0, x) + eps;
+                const double A = CleanDirectPath(x);
+                const double B = CleanDrivePath(q);
+                const double s = (B + A) * levelGain;
+                const double t = bank.BiquadStep(8, s) + eps;
+                const double u = bank.BiquadStep(10, t) + eps;
+                const double o = OutputVoicing(u);
+                out1[i] = o;
+                out0[i] = o;
+            }
+        } else {
+            for (int i = start; i < end; ++i) {
+                const double x = (in1[i] + in0[i]) + noise[i - start];
+                const double q = bank.BiquadStep(0, x) + eps;
+                const double A = DirtyClipPath(x);
+                const double B = DirtyDrivePath(q);
+                const double C = DirtyDoubleClipPath(q);
+                const double s = ((B + A) + C) * levelGain;
+                const double t = bank.BiquadStep(8, s) + eps;
+                const double u = bank.BiquadStep(10, t) + eps;
+                const double o = OutputVoicing(u);
+                out1[i] = o;
+                out0[i] = o;
+            }
+        }
+    }
+    // A non-finite sample from upstream must not silence the amplifier for good:
+    // once the memories have gone non-finite, start them again from zero.
+    if (!bank.MemoriesFinite()) bank.ClearMemories();
+}

@@ -1,0 +1,245 @@
+#include "IVstEffect.h"
+#include "ITrace.h"
+
+#include <cstring>
+
+IVstEffect::IVstEffect(audioMasterCallback callback, int parameterCount, const char* channelIOStr, int presetCount,
+                       const char* effectName, const char* productName, const char* makerName, int version,
+                       int uniqueId, int makerId, int latency, bool takesMidi, bool doesChunks, bool isInstrument)
+    : IEffectBase(parameterCount, channelIOStr, presetCount, effectName, productName, makerName, version, uniqueId,
+                  makerId, latency, takesMidi, doesChunks, isInstrument),
+      hostCallback(callback), hostPrepared(false), doesMidi(takesMidi)
+{
+    Trace("IVstEffect::IVstEffect", __LINE__, "%s", effectName ? effectName : "");
+
+    std::memset(&effectRecord, 0, sizeof effectRecord);
+    effectRecord.magic = kEffectMagic;
+    effectRecord.dispatcher = &IVstEffect::VSTDispatcher;
+    effectRecord.process = &IVstEffect::VSTProcess;
+    effectRecord.setParameter = &IVstEffect::VSTSetParameter;
+    effectRecord.getParameter = &IVstEffect::VSTGetParameter;
+    effectRecord.numPrograms = presetCount;
+    effectRecord.numParams = parameterCount;
+    effectRecord.numInputs = InputChannelCount();
+    effectRecord.numOutputs = OutputChannelCount();
+    effectRecord.flags = doesChunks ? 0x1030 : 0x1010;
+    if (LegalIO(1, -1)) effectRecord.flags |= effFlagsCanMono;
+    if (isInstrument) effectRecord.flags |= effFlagsIsSynth;
+    effectRecord.initialDelay = latency;
+    effectRecord.ioRatio = 1.0f;
+    effectRecord.object = this;
+    effectRecord.user = nullptr;
+    effectRecord.uniqueID = uniqueId;
+    effectRecord.version = VersionNumber(true);
+    effectRecord.processReplacing = &IVstEffect::VSTProcessReplacing;
+    effectRecord.processDoubleReplacing = &IVstEffect::VSTProcessDoubleReplacing;
+
+    std::memset(&editorRect, 0, sizeof editorRect);
+    std::memset(&inputArrangement, 0, sizeof inputArrangement);
+    std::memset(&outputArrangement, 0, sizeof outputArrangement);
+    inputArrangement.numChannels = InputChannelCount();
+    outputArrangement.numChannels = OutputChannelCount();
+
+    SetInputConnections(0, InputChannelCount(), true);
+    SetOutputConnections(0, OutputChannelCount(), true);
+    SetBlockSize(1024);
+}
+
+IVstEffect::~IVstEffect()
+{
+    bankState.Clear();
+    programState.Clear();
+}
+
+VstIntPtr IVstEffect::CallHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    // A host that gave no callback simply hears nothing from us.
+    if (!hostCallback) return 0;
+    return hostCallback(&effectRecord, opcode, index, value, ptr, opt);
+}
+
+std::intptr_t IVstEffect::HostBeginEdit(int index) { return CallHost(audioMasterBeginEdit, index); }
+
+void IVstEffect::HostAutomate(int index, double normalized)
+{
+    CallHost(audioMasterAutomate, index, 0, nullptr, static_cast<float>(normalized));
+}
+
+std::intptr_t IVstEffect::HostEndEdit(int index) { return CallHost(audioMasterEndEdit, index); }
+
+int IVstEffect::HostSamplePos()
+{
+    const auto* info = reinterpret_cast<const VstTimeInfo*>(CallHost(audioMasterGetTime, 0, 0));
+    if (info && info->samplePos >= 0.0) return TruncateToInt32(info->samplePos);
+    return 0;
+}
+
+double IVstEffect::HostTempo()
+{
+    if (!hostCallback) return 0.0;
+    const auto* info = reinterpret_cast<const VstTimeInfo*>(CallHost(audioMasterGetTime, 0, kVstTempoValid));
+    if (info && (info->flags & kVstTempoValid) && info->tempo >= 0.0) return info->tempo;
+    return 0.0;
+}
+
+void IVstEffect::HostTimeSignature(int& numerator, int& denominator)
+{
+    numerator = 0;
+    denominator = 0;
+    const auto* info = reinterpret_cast<const VstTimeInfo*>(CallHost(audioMasterGetTime, 0, kVstTimeSigValid));
+    if (info && (info->flags & kVstTimeSigValid) && info->timeSigNumerator >= 0 && info->timeSigDenominator >= 0) {
+        numerator = info->timeSigNumerator;
+        denominator = info->timeSigDenominator;
+    }
+}
+
+int IVstEffect::QueryHost()
+{
+    if (hostKind != -1) return hostKind;
+    char product[256];
+    product[0] = '\0';
+    CallHost(audioMasterGetProductString, 0, 0, product);
+    product[sizeof product - 1] = '\0'; // whatever the host wrote, the text ends inside the buffer
+    int packed = 0;
+    if (product[0] != '\0') {
+        const VstIntPtr v = CallHost(audioMasterGetVendorVersion);
+        const VstIntPtr major = v / 10000, minor = (v % 10000) / 100, revision = v % 100;
+        packed = static_cast<int>(major * 65536 + minor * 256 + revision);
+    }
+    SetHost(product, packed);
+    return hostKind;
+}
+
+void IVstEffect::RefreshEditorRect()
+{
+    if (!editor) return;
+    editorRect.top = 0;
+    editorRect.left = 0;
+    editorRect.bottom = static_cast<std::int16_t>(editor->EditorHeight());
+    editorRect.right = static_cast<std::int16_t>(editor->EditorWidth());
+}
+
+void IVstEffect::PrepareForHost()
+{
+    if (hostPrepared) return;
+    hostPrepared = true;
+    const int kind = QueryHost();
+    if (kind == 15 || kind == 17 || kind == 18 || kind == 20) RestrictExtraChannels();
+    effectRecord.numInputs = InputChannelCount();
+    inputArrangement.numChannels = InputChannelCount();
+    effectRecord.numOutputs = OutputChannelCount();
+    outputArrangement.numChannels = OutputChannelCount();
+}
+
+void IVstEffect::AttachEditor(IPluginEditor* newEditor)
+{
+    if (!newEditor) return;
+    IEffectBase::AttachEditor(newEditor);
+    effectRecord.flags |= effFlagsHasEditor;
+    RefreshEditorRect();
+}
+
+void IVstEffect::SetLatency(int samples)
+{
+    effectRecord.initialDelay = samples;
+    IEffectBase::SetLatency(samples);
+}
+
+bool IVstEffect::SendMidiToHost(const IMidiMessage& message)
+{
+    VstMidiEvent event{};
+    event.type = kVstMidiType;
+    event.byteSize = 32;
+    event.deltaFrames = message.offset;
+    event.midiData[0] = static_cast<char>(message.status);
+    event.midiData[1] = static_cast<char>(message.data1);
+    event.midiData[2] = static_cast<char>(message.data2);
+    event.midiData[3] = 0;
+    VstEvents events{};
+    events.numEvents = 1;
+    events.reserved = 0;
+    events.events[0] = reinterpret_cast<VstEvent*>(&event);
+    events.events[1] = nullptr;
+    return CallHost(audioMasterProcessEvents, 0, 0, &events) == 1;
+}
+
+bool IVstEffect::SendMidiListToHost(const IMidiMessage* messages, int count)
+{
+    bool ok = true;
+    for (int i = 0; i < count && messages; ++i) ok = SendMidiToHost(messages[i]) && ok;
+    return ok;
+}
+
+bool IVstEffect::ForwardEventToHost(VstEvent* event)
+{
+    VstEvents events{};
+    events.numEvents = 1;
+    events.reserved = 0;
+    events.events[0] = event;
+    events.events[1] = nullptr;
+    return CallHost(audioMasterProcessEvents, 0, 0, &events) == 1;
+}
+
+// ---- Audio and parameter callbacks ----
+
+void IVstEffect::PrepareHostBuffers(float** inputs, float** outputs, VstInt32 frames)
+{
+    (void)inputs, (void)outputs, (void)frames;
+    if (doesMidi) CallHost(audioMasterWantMidi);
+}
+
+void IVstEffect::PrepareHostBuffers(double** inputs, double** outputs, VstInt32 frames)
+{
+    (void)inputs, (void)outputs, (void)frames;
+    if (doesMidi) CallHost(audioMasterWantMidi);
+}
+
+void IVstEffect::VSTProcess(AEffect* effect, float** inputs, float** outputs, VstInt32 frames)
+{
+    IVstEffect* plugin = EffectFromRecord(effect);
+    if (!plugin) return;
+    IEffectLock::Scope hold(plugin->lock);
+    plugin->PrepareHostBuffers(inputs, outputs, frames);
+    plugin->ProcessHostFloat(inputs, outputs, frames, true);
+}
+
+void IVstEffect::VSTProcessReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 frames)
+{
+    IVstEffect* plugin = EffectFromRecord(effect);
+    if (!plugin) return;
+    IEffectLock::Scope hold(plugin->lock);
+    plugin->PrepareHostBuffers(inputs, outputs, frames);
+    plugin->ProcessHostFloat(inputs, outputs, frames, false);
+}
+
+void IVstEffect::VSTProcessDoubleReplacing(AEffect* effect, double** inputs, double** outputs, VstInt32 frames)
+{
+    IVstEffect* plugin = EffectFromRecord(effect);
+    if (!plugin) return;
+    IEffectLock::Scope hold(plugin->lock);
+    plugin->PrepareHostBuffers(inputs, outputs, frames);
+    plugin->ProcessHostDouble(inputs, outputs, frames);
+}
+
+float IVstEffect::VSTGetParameter(AEffect* effect, VstInt32 index)
+{
+    Trace("IVstEffect::VSTGetParameter", __LINE__, "%d", index);
+    IVstEffect* plugin = EffectFromRecord(effect);
+    if (!plugin) return 0.0f;
+    IEffectLock::Scope hold(plugin->lock);
+    const IParameter* p = plugin->Parameter(index);
+    return p ? static_cast<float>(p->Normalized()) : 0.0f;
+}
+
+void IVstEffect::VSTSetParameter(AEffect* effect, VstInt32 index, float value)
+{
+    Trace("IVstEffect::VSTSetParameter", __LINE__, "%d:%f", index, static_cast<double>(value));
+    IVstEffect* plugin = EffectFromRecord(effect);
+    if (!plugin) return;
+    IEffectLock::Scope hold(plugin->lock);
+    IParameter* p = plugin->Parameter(index);
+    if (!p) return;
+    if (plugin->editor) plugin->editor->ApplyParameterFromPlugin(index, static_cast<double>(value), true);
+    p->SetFromNormalized(static_cast<double>(value));
+    plugin->ParameterChanged(index);
+}
