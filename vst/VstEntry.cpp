@@ -1,17 +1,33 @@
 #include "IVstEffect.h"
 #include "VstEntry.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <mutex>
-#include <new>
+#endif
 
 namespace {
-// Constant-initialised, so it exists before any host thread can call the entry.
+// Serialises the construction of instances. Both kinds are constant-initialised,
+// so the lock exists before any host thread can reach the entry point.
+#ifdef _WIN32
+SRWLOCK constructionLock = SRWLOCK_INIT;
+struct ConstructionScope {
+    ConstructionScope() { AcquireSRWLockExclusive(&constructionLock); }
+    ~ConstructionScope() { ReleaseSRWLockExclusive(&constructionLock); }
+};
+#else
 constinit std::mutex constructionLock;
+struct ConstructionScope {
+    ConstructionScope() { constructionLock.lock(); }
+    ~ConstructionScope() { constructionLock.unlock(); }
+};
+#endif
 } // namespace
 
 extern "C" TARNWELL_EXPORT AEffect* VSTPluginMain(audioMasterCallback hostCallback)
 {
-    std::lock_guard<std::mutex> hold(constructionLock);
+    ConstructionScope hold;
     IVstEffect* plugin = nullptr;
     try {
         plugin = CreatePluginInstance(hostCallback);
