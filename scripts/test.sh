@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Sets the machine up, builds every tree and runs every test: native, sanitizers,
+# the thread stress test and the Windows programs under Wine.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+bash scripts/setup.sh
+
+passed=0
+failed=0
+failures=()
+
+# Runs one test program and adds its GoogleTest totals to the summary.
+run_suite() {
+    local name="$1"; shift
+    local log
+    log="$(mktemp)"
+    echo "== $name"
+    local status=0
+    "$@" >"$log" 2>&1 || status=$?
+    local ok bad
+    ok=$(grep -Eo '^\[  PASSED  \] [0-9]+' "$log" | grep -Eo '[0-9]+$' | tail -n 1 || true)
+    bad=$(grep -Eo '^\[  FAILED  \] [0-9]+ test' "$log" | grep -Eo '[0-9]+' | tail -n 1 || true)
+    ok=${ok:-0}
+    bad=${bad:-0}
+    if [ "$status" -ne 0 ] && [ "$bad" -eq 0 ]; then bad=1; fi
+    passed=$((passed + ok))
+    failed=$((failed + bad))
+    if [ "$status" -ne 0 ]; then
+        failures+=("$name")
+        tail -n 60 "$log"
+    else
+        grep -E '^\[  (PASSED|FAILED)  \]|SKIPPED' "$log" | tail -n 3
+    fi
+    rm -f "$log"
+}
+
+echo "== building native"
+bash scripts/build.sh native
+for t in build/native/tests/*_tests; do
+    run_suite "native $(basename "$t")" "$t"
+done
+
+echo "== building address/undefined sanitizer tests"
+bash scripts/build.sh asan
+for t in build/asan/tests/*_tests; do
+    [ "$(basename "$t")" = vst_stress_tests ] && continue # run under the thread sanitizer below
+    run_suite "asan $(basename "$t")" env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 "$t"
+done
+
+echo "== building thread sanitizer stress test"
+bash scripts/build.sh tsan
+run_suite "tsan vst_stress_tests" env TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    build/tsan/tests/vst_stress_tests
+
+echo "== building Windows"
+bash scripts/build.sh win
+export WINEPREFIX="$root/build/wineprefix"
+export WINEDEBUG=-all
+wine=/usr/lib/wine/wine64
+rm -rf "$WINEPREFIX"
+for t in build/win/tests/*_tests.exe; do
+    run_suite "windows $(basename "$t")" xvfb-run -a "$wine" "$t"
+done
+if [ -x build/native/tests/windows_checks ]; then
+    run_suite "windows_checks" env TARNWELL_WIN_BUILD="$root/build/win" TARNWELL_NATIVE_BUILD="$root/build/native" \
+        TARNWELL_WINE="$wine" build/native/tests/windows_checks
+fi
+
+echo
+if [ "${#failures[@]}" -gt 0 ]; then
+    echo "failing suites: ${failures[*]}"
+fi
+echo "Tests: $passed passed, $failed failed"
+[ "$failed" -eq 0 ] && [ "${#failures[@]}" -eq 0 ]
