@@ -6,6 +6,18 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+// The host hands one buffer per connected channel, in channel order.
+template <typename Channels>
+int ConnectedCount(const Channels& channels)
+{
+    int n = 0;
+    for (int i = 0; i < channels.Count(); ++i)
+        if (channels.Get(i)->connected) ++n;
+    return n;
+}
+} // namespace
+
 void IEffectBase::BuildChannelFrame(const char* channelIOStr)
 {
     int maxIn = 0, maxOut = 0;
@@ -61,7 +73,12 @@ void IEffectBase::SetInputConnections(int first, int count, bool connected)
     for (int i = first; i < end; ++i) {
         IInputChannel* c = inputChannels.Get(i);
         c->connected = connected;
-        if (!connected) *c->slot = c->Scratch();
+        if (!connected) {
+            // The scratch array may still hold the last block converted from the host;
+            // an unconnected input must be silent, not replay that block.
+            if (c->scratch.Size() > 0) std::memset(c->scratch.Data(), 0, static_cast<std::size_t>(c->scratch.Size()));
+            *c->slot = c->Scratch();
+        }
     }
 }
 
@@ -81,7 +98,7 @@ void IEffectBase::SetBlockSize(int frames)
     if (frames == blockSize) return;
     // A size the scratch arrays cannot hold is refused, so blockSize always tells
     // how many doubles every scratch array really has.
-    if (frames < 0 || frames > INT32_MAX / 8) return;
+    if (frames < 0 || frames > MaxBlockSize) return;
     const std::int32_t bytes = frames * 8;
     bool ok = true;
     for (int i = 0; i < InputChannelCount() && ok; ++i) ok = inputChannels.Get(i)->scratch.ResizeZeroFilled(bytes) >= 0;
@@ -94,13 +111,16 @@ void IEffectBase::SetBlockSize(int frames)
         for (int i = 0; i < InputChannelCount(); ++i) std::memset(inputChannels.Get(i)->scratch.Data(), 0, bytes);
         for (int i = 0; i < OutputChannelCount(); ++i) std::memset(outputChannels.Get(i)->scratch.Data(), 0, bytes);
     }
+    // Every slot follows its (possibly moved) scratch array; connected channels are
+    // attached to host buffers again before each block anyway.
     for (int i = 0; i < InputChannelCount(); ++i) {
         IInputChannel* c = inputChannels.Get(i);
-        if (!c->connected) *c->slot = c->Scratch();
+        *c->slot = c->Scratch();
     }
     for (int i = 0; i < OutputChannelCount(); ++i) {
         IOutputChannel* c = outputChannels.Get(i);
-        if (!c->connected) *c->slot = c->Scratch();
+        *c->slot = c->Scratch();
+        c->floatTarget = nullptr;
     }
     if (ok) blockSize = frames;
 }
@@ -169,6 +189,7 @@ void IEffectBase::AttachOutputs(int first, int count, double** buffers)
         double* target = buffers ? buffers[next] : nullptr;
         ++next;
         *c->slot = target ? target : c->Scratch();
+        c->floatTarget = nullptr; // a later float run must not write into an old host buffer
     }
 }
 
@@ -228,10 +249,11 @@ void IEffectBase::RestrictExtraChannels()
 void IEffectBase::ProcessHostFloat(float** inputs, float** outputs, int frames, bool accumulate)
 {
     if (frames <= 0) return;
+    const int hostIns = ConnectedCount(inputChannels), hostOuts = ConnectedCount(outputChannels);
     if (blockSize <= 0) {
         // Nothing can be processed without scratch space: replace with silence.
         if (!accumulate && outputs)
-            for (int i = 0; i < OutputChannelCount(); ++i)
+            for (int i = 0; i < hostOuts; ++i)
                 if (outputs[i]) std::memset(outputs[i], 0, static_cast<std::size_t>(frames) * sizeof(float));
         return;
     }
@@ -240,14 +262,14 @@ void IEffectBase::ProcessHostFloat(float** inputs, float** outputs, int frames, 
         float** in = inputs;
         if (inputs && done > 0) {
             // Later slices: the host's pointers moved on by `done` frames.
-            for (int i = 0; i < InputChannelCount(); ++i) sliceFloat[i] = inputs[i] ? inputs[i] + done : nullptr;
+            for (int i = 0; i < hostIns; ++i) sliceFloat[i] = inputs[i] ? inputs[i] + done : nullptr;
             in = sliceFloat;
         }
         AttachInputs(0, InputChannelCount(), in, n);
         float** out = outputs;
         if (outputs && done > 0) {
             // Inputs are converted already, so the slice array can be reused for outputs.
-            for (int i = 0; i < OutputChannelCount(); ++i) sliceFloat[i] = outputs[i] ? outputs[i] + done : nullptr;
+            for (int i = 0; i < hostOuts; ++i) sliceFloat[i] = outputs[i] ? outputs[i] + done : nullptr;
             out = sliceFloat;
         }
         AttachOutputs(0, OutputChannelCount(), out);
@@ -260,9 +282,10 @@ void IEffectBase::ProcessHostFloat(float** inputs, float** outputs, int frames, 
 void IEffectBase::ProcessHostDouble(double** inputs, double** outputs, int frames)
 {
     if (frames <= 0) return;
+    const int hostIns = ConnectedCount(inputChannels), hostOuts = ConnectedCount(outputChannels);
     if (blockSize <= 0) {
         if (outputs)
-            for (int i = 0; i < OutputChannelCount(); ++i)
+            for (int i = 0; i < hostOuts; ++i)
                 if (outputs[i]) std::memset(outputs[i], 0, static_cast<std::size_t>(frames) * sizeof(double));
         return;
     }
@@ -270,14 +293,14 @@ void IEffectBase::ProcessHostDouble(double** inputs, double** outputs, int frame
         const int n = std::min(frames - done, static_cast<int>(blockSize));
         double** in = inputs;
         if (inputs && done > 0) {
-            for (int i = 0; i < InputChannelCount(); ++i) sliceDouble[i] = inputs[i] ? inputs[i] + done : nullptr;
+            for (int i = 0; i < hostIns; ++i) sliceDouble[i] = inputs[i] ? inputs[i] + done : nullptr;
             in = sliceDouble;
         }
         AttachInputs(0, InputChannelCount(), in);
         double** out = outputs;
         if (outputs && done > 0) {
             // Inputs are attached already, so the slice array can be reused for outputs.
-            for (int i = 0; i < OutputChannelCount(); ++i) sliceDouble[i] = outputs[i] ? outputs[i] + done : nullptr;
+            for (int i = 0; i < hostOuts; ++i) sliceDouble[i] = outputs[i] ? outputs[i] + done : nullptr;
             out = sliceDouble;
         }
         AttachOutputs(0, OutputChannelCount(), out);

@@ -2,6 +2,7 @@
 #include "ITextCopy.h"
 #include "ITrace.h"
 
+#include <cmath>
 #include <cstdio>
 
 IEffectBase::IEffectBase(int parameterCount, const char* channelIOStr, int presetCount,
@@ -75,7 +76,8 @@ void IEffectBase::AttachEditor(IPluginEditor* newEditor)
     for (int i = 0; i < ParameterCount(); ++i)
         newEditor->ApplyParameterFromPlugin(i, Parameter(i)->Normalized(), true);
     newEditor->CreateSurface();
-    delete editor; // a second attachment replaces the first
+    // A second attachment replaces the first; attaching the same editor again must not free it.
+    if (editor != newEditor) delete editor;
     editor = newEditor;
 }
 
@@ -86,7 +88,8 @@ void IEffectBase::SetParameterFromGUI(int index, double normalized)
     Trace("IEffectBase::SetParameterFromGUI", __LINE__, "%d:%f", index, normalized);
     IEffectLock::Scope hold(lock);
     IParameter* p = Parameter(index);
-    if (!p) return;
+    // The parameter ignores a non-finite value; the host must not be told one either.
+    if (!p || !std::isfinite(normalized)) return;
     p->SetFromNormalized(normalized);
     HostAutomate(index, normalized);
     ParameterChanged(index);

@@ -29,6 +29,8 @@ struct IPresetSlot {
 class IEffectBase {
 public:
     static constexpr std::size_t NameSize = 128;
+    // Larger block sizes are refused (longer blocks are processed in slices).
+    static constexpr int MaxBlockSize = 1 << 20;
 
     IEffectBase(int parameterCount, const char* channelIOStr, int presetCount, const char* effectName,
                 const char* productName, const char* makerName, int version, int uniqueId, int makerId,

@@ -47,6 +47,7 @@ void IEffectBase::AddPresetFromValues(const char* name, ...)
     if (!slot) return;
     slot->initialized = true;
     CopyText(slot->name, name);
+    slot->state.Clear(); // an unmarked slot may still hold an earlier store
     std::va_list args;
     va_start(args, name);
     for (int i = 0; i < ParameterCount(); ++i) {
@@ -65,6 +66,7 @@ void IEffectBase::FillPresetsWithCurrent(const char* name, int count)
         if (!slot) return;
         slot->initialized = true;
         CopyText(slot->name, name ? name : "Default");
+        slot->state.Clear(); // an unmarked slot may still hold an earlier store
         SerializeParams(slot->state);
     }
 }
@@ -90,6 +92,9 @@ bool IEffectBase::LoadPreset(int index)
     } else {
         slot->initialized = true;
         NextUserPresetName(slot->name, sizeof slot->name);
+        // Serializing appends: drop what an earlier store left in the unmarked slot,
+        // or loading it later would bring back those values instead of these.
+        slot->state.Clear();
         ok = SerializeParams(slot->state);
     }
     if (ok) {
