@@ -38,13 +38,13 @@ run_suite() {
 
 echo "== building native"
 bash scripts/build.sh native
-for t in build/native/tests/*_tests; do
+for t in $(find build/native/tests -name '*_tests' -type f -perm -u+x | sort); do
     run_suite "native $(basename "$t")" "$t"
 done
 
 echo "== building address/undefined sanitizer tests"
 bash scripts/build.sh asan
-for t in build/asan/tests/*_tests; do
+for t in $(find build/asan/tests -name '*_tests' -type f -perm -u+x | sort); do
     [ "$(basename "$t")" = vst_stress_tests ] && continue # run under the thread sanitizer below
     run_suite "asan $(basename "$t")" env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 "$t"
 done
@@ -52,7 +52,7 @@ done
 echo "== building thread sanitizer stress test"
 bash scripts/build.sh tsan
 run_suite "tsan vst_stress_tests" env TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    build/tsan/tests/vst_stress_tests
+    "$(find build/tsan/tests -name vst_stress_tests -type f | head -n 1)"
 
 echo "== building Windows"
 bash scripts/build.sh win
@@ -60,7 +60,7 @@ export WINEPREFIX="$root/build/wineprefix"
 export WINEDEBUG=-all
 wine=/usr/lib/wine/wine64
 rm -rf "$WINEPREFIX"
-for t in build/win/tests/*_tests.exe; do
+for t in $(find build/win/tests -name '*_tests.exe' -type f | sort); do
     run_suite "windows $(basename "$t")" xvfb-run -a "$wine" "$t"
 done
 if [ -x build/native/tests/windows_checks ]; then

@@ -1,0 +1,113 @@
+#pragma once
+// Loading a VST 2 plug-in library and driving one effect instance through the
+// binary interface only.
+#include "Vst2Abi.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace render {
+
+// The identity strings the host callback hands out.
+inline constexpr const char* kHostProduct = "tarnwell-render";
+inline constexpr const char* kHostVendor = "Tarnwell developers";
+inline constexpr VstInt32 kHostVendorVersion = 1000;
+inline constexpr VstInt32 kHostVstVersion = 2400;
+
+// The plug-in library, loaded for the lifetime of this object. Instances made from
+// it must be destroyed before it.
+class PluginLibrary {
+public:
+    explicit PluginLibrary(const std::filesystem::path& path);
+    PluginLibrary(const PluginLibrary&) = delete;
+    PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    friend class PluginInstance;
+    using EntryProc = AEffect* (*)(audioMasterCallback);
+    struct Unloader {
+        void operator()(void* handle) const noexcept;
+    };
+
+    std::filesystem::path path_;
+    std::unique_ptr<void, Unloader> handle_;
+    EntryProc entry_ = nullptr;
+};
+
+struct PluginIdentity {
+    std::string effectName;
+    std::string vendor;
+    std::string product;
+    VstInt32 version = 0;
+    VstInt32 uniqueID = 0;
+    VstInt32 numInputs = 0;
+    VstInt32 numOutputs = 0;
+    VstInt32 numParams = 0;
+    VstInt32 numPrograms = 0;
+    VstInt32 flags = 0;
+};
+
+// Decimal version 10300 -> "1.3.0".
+std::string FormatVersion(VstInt32 version);
+// Four-character code as text, or hexadecimal when it is not printable.
+std::string FormatUniqueID(VstInt32 id);
+
+// One effect instance: created and opened by the constructor, suspended and closed
+// by the destructor.
+class PluginInstance {
+public:
+    explicit PluginInstance(const PluginLibrary& library);
+    ~PluginInstance();
+    PluginInstance(const PluginInstance&) = delete;
+    PluginInstance& operator=(const PluginInstance&) = delete;
+
+    PluginIdentity Identity() const;
+    bool CanProcessDouble() const;
+
+    // Sample rate, block size, precision, then switched on and ready for Process.
+    void Start(double sampleRate, int blockSize, bool doublePrecision);
+    void Stop();
+
+    int ProgramCount() const { return effect_->numPrograms; }
+    std::string ProgramName(int index) const;
+    int CurrentProgram() const;
+    std::string CurrentProgramName() const;
+    void SetProgram(int index);
+    // First program whose name equals `name`, ignoring case.
+    std::optional<int> FindProgram(const std::string& name) const;
+
+    int ParamCount() const { return effect_->numParams; }
+    std::string ParamName(int index) const;
+    std::string ParamDisplay(int index) const;
+    std::string ParamLabel(int index) const;
+    float GetParam(int index) const;
+    void SetParam(int index, float normalized);
+    std::optional<int> FindParam(const std::string& name) const;
+
+    // Runs one block of at most the started block size. `inputs` holds two channels
+    // (the second may be silence), `outputs` receives two channels; plug-ins with
+    // other pin counts are adapted here.
+    void Process(const std::vector<std::vector<double>>& inputs, std::vector<std::vector<double>>& outputs,
+                 int frames);
+
+private:
+    std::string Text(VstInt32 opcode, VstInt32 index) const;
+
+    AEffect* effect_ = nullptr;
+    bool started_ = false;
+    bool doublePrecision_ = false;
+    int blockSize_ = 0;
+    // Host-side channel buffers, as many as the plug-in has pins (at least two).
+    std::vector<std::vector<float>> floatIn_, floatOut_;
+    std::vector<std::vector<double>> doubleIn_, doubleOut_;
+    std::vector<float*> floatInPtr_, floatOutPtr_;
+    std::vector<double*> doubleInPtr_, doubleOutPtr_;
+};
+
+} // namespace render
