@@ -11,6 +11,13 @@ void Store(FilterBank& bank, int slot, double a0, double b0, double b1, double b
     b2 = b2 / a0;
     a1 = a1 / a0;
     a2 = a2 / a0;
+    // A corner above the Nyquist frequency (a 9 kHz shelf at 16 kHz, say) can put
+    // the poles outside the unit circle, and the filter would run away to
+    // infinity. Such a filter does nothing audible at that rate: pass the signal.
+    if (!(std::fabs(a2) < 1.0 && std::fabs(a1) < 1.0 + a2)) {
+        b0 = 1.0;
+        b1 = b2 = a1 = a2 = 0.0;
+    }
     bank.b0[slot] = b0;
     bank.b1[slot] = b1;
     bank.b2[slot] = b2;

@@ -91,6 +91,7 @@ void IEffectBase::SetParameterFromGUI(int index, double normalized)
     // The parameter ignores a non-finite value; the host must not be told one either.
     if (!p || !std::isfinite(normalized)) return;
     p->SetFromNormalized(normalized);
+    parametersEdited = true;
     HostAutomate(index, normalized);
     ParameterChanged(index);
 }

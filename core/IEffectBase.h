@@ -92,6 +92,7 @@ public:
     int CurrentPresetIndex() const { return currentPreset; }
     int PresetCount() const { return presets.Count(); }
     IPresetSlot* Preset(int index) const { return presets.Get(index); }
+    bool ParametersEdited() const { return parametersEdited; }
 
     // Channel configurations and the processing frame.
     int InputChannelCount() const { return inputChannels.Count(); }
@@ -142,6 +143,9 @@ protected:
     IPluginEditor* editor = nullptr;
     IOwnedList<IPresetSlot> presets;
     std::int32_t currentPreset = 0;
+    // Set when the host or the editor changes a parameter, cleared when the current
+    // preset is loaded or stored: only then do the values differ by the user's hand.
+    bool parametersEdited = false;
     double** inputSlots = nullptr;
     double** outputSlots = nullptr;
     IOwnedList<IInputChannel> inputChannels;

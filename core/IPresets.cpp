@@ -99,6 +99,7 @@ bool IEffectBase::LoadPreset(int index)
     }
     if (ok) {
         currentPreset = index;
+        parametersEdited = false;
         RefreshEditorControls();
     }
     return ok;
@@ -118,6 +119,7 @@ void IEffectBase::StoreCurrentPreset(const char* name)
     if (!slot) return;
     slot->state.Clear();
     SerializeParams(slot->state);
+    parametersEdited = false;
     if (name && name[0] != '\0') CopyText(slot->name, name);
 }
 

@@ -241,5 +241,6 @@ void IVstEffect::VSTSetParameter(AEffect* effect, VstInt32 index, float value)
     if (!p) return;
     if (plugin->editor) plugin->editor->ApplyParameterFromPlugin(index, static_cast<double>(value), true);
     p->SetFromNormalized(static_cast<double>(value));
+    plugin->parametersEdited = true;
     plugin->ParameterChanged(index);
 }

@@ -46,7 +46,9 @@ VstIntPtr IVstEffect::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value,
         NotifyAllParametersChanged();
         return 0;
     case effSetProgram:
-        if (!doesChunks) StoreCurrentPreset(nullptr);
+        // Keep the user's edits in the preset being left. A fresh instance's defaults
+        // are no edit: storing them would overwrite the first factory preset.
+        if (!doesChunks && parametersEdited) StoreCurrentPreset(nullptr);
         LoadPreset(value >= 0 && value < PresetCount() ? static_cast<int>(value) : -1);
         return 0;
     case effGetProgram:

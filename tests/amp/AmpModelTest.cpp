@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 std::unique_ptr<AmpModel> FreshModel(double rate = 44100.0)
@@ -142,4 +143,32 @@ TEST(AmpModel, ResetKeepsMemoriesAtSameRateAndClearsAtNewRate)
     EXPECT_EQ(model->bank.group2.memory[2], 0.0);
     EXPECT_EQ(model->bank.group1.feedback[3], 0.0);
     EXPECT_LT(model->bank.group1.feedback[0], 0.0);
+}
+
+TEST(AmpModel, StaysBoundedAtLowSampleRates)
+{
+    // At 11025 and 16000 Hz the 9 kHz shelf of the dirty path lies beyond Nyquist;
+    // its design would be unstable and is replaced by a pass-through.
+    for (double rate : {8000.0, 11025.0, 16000.0, 22050.0}) {
+        SCOPED_TRACE(rate);
+        auto model = FreshModel(rate);
+        model->Reset(rate, 1.0, 1.0);
+        model->SetDrive(1.0);
+        model->SetLevel(1.0);
+        for (int k = 0; k < 22; ++k) {
+            EXPECT_LT(std::fabs(model->bank.a2[k]), 1.0) << "slot " << k;
+            EXPECT_LT(std::fabs(model->bank.a1[k]), 1.0 + model->bank.a2[k]) << "slot " << k;
+        }
+        std::vector<double> in(4096), out0(4096), out1(4096);
+        for (int i = 0; i < 4096; ++i) in[i] = 0.9 * std::sin(0.3 * i);
+        for (int channel : {AmpModel::Clean, AmpModel::Dirty})
+            for (int block = 0; block < 20; ++block) {
+                model->Process(in.data(), in.data(), out0.data(), out1.data(), 4096, channel);
+                for (double s : out0) ASSERT_LT(std::fabs(s), 100.0);
+            }
+    }
+    auto model = FreshModel();
+    model->Reset(16000.0, 0.5, 0.5);
+    EXPECT_EQ(model->bank.b0[5], 1.0);
+    EXPECT_EQ(model->bank.a1[5], 0.0);
 }

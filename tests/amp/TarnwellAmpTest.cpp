@@ -194,3 +194,24 @@ TEST(TarnwellAmp, ZeroOrNegativeFrameCountWritesNothing)
     for (int frames : {0, -5}) amp->ProcessAudio(inputs, outputs, frames);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(out0[i] + out1[i], 14.0);
 }
+
+TEST(TarnwellAmp, ProgramChangesKeepFactoryPresetsAndUserEdits)
+{
+    TarnwellAmp amp(nullptr);
+    AEffect* e = amp.EffectRecord();
+    // A fresh instance holds the defaults, not an edit: choosing "Dirty" gives the
+    // factory Dirty, not the defaults stored over it.
+    e->dispatcher(e, effSetProgram, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(amp.Parameter(1)->value, 0.3);
+    e->dispatcher(e, effSetProgram, 0, 1, nullptr, 0.0f);
+    EXPECT_EQ(amp.Parameter(1)->value, 0.1);
+    e->dispatcher(e, effSetProgram, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(amp.Parameter(1)->value, 0.3);
+
+    // An edit made by the host is kept in the preset it was made in.
+    e->setParameter(e, 1, 0.75f);
+    e->dispatcher(e, effSetProgram, 0, 1, nullptr, 0.0f);
+    EXPECT_EQ(amp.Parameter(1)->value, 0.1);
+    e->dispatcher(e, effSetProgram, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(amp.Parameter(1)->value, 0.75);
+}
