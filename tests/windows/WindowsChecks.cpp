@@ -19,7 +19,7 @@ std::string Env(const char* name)
     return v ? v : "";
 }
 
-std::string Run(const std::string& command, int* status = nullptr)
+std::string RunCommand(const std::string& command, int* status = nullptr)
 {
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
@@ -34,7 +34,7 @@ std::string Run(const std::string& command, int* status = nullptr)
 std::vector<std::string> ImportedDlls(const std::string& binary)
 {
     std::vector<std::string> names;
-    std::istringstream lines(Run("x86_64-w64-mingw32-objdump -p '" + binary + "'"));
+    std::istringstream lines(RunCommand("x86_64-w64-mingw32-objdump -p '" + binary + "'"));
     for (std::string line; std::getline(lines, line);) {
         const auto at = line.find("DLL Name: ");
         if (at != std::string::npos) names.push_back(line.substr(at + 10));
@@ -85,7 +85,7 @@ TEST_F(WindowsBuild, BinariesNeedOnlyWindowsSystemDlls)
 
 TEST_F(WindowsBuild, DllExportsBothEntryNames)
 {
-    const std::string table = Run("x86_64-w64-mingw32-objdump -p '" + winBuild + "/vst/Tarnwell.dll'");
+    const std::string table = RunCommand("x86_64-w64-mingw32-objdump -p '" + winBuild + "/vst/Tarnwell.dll'");
     EXPECT_NE(table.find("] VSTPluginMain"), std::string::npos);
     EXPECT_NE(table.find("] main"), std::string::npos);
 }
@@ -124,12 +124,12 @@ TEST_F(WindowsBuild, DllRendersWhatTheLinuxPluginRenders)
         const std::string windowsOut = dir + "/windows-" + s.name + ".f64";
         int status = 0;
         const std::string nativeLog =
-            Run("'" + nativeBuild + "/tools/render/tarnwell-render' --plugin '" + nativeBuild + "/vst/Tarnwell.so' " +
+            RunCommand("'" + nativeBuild + "/tools/render/tarnwell-render' --plugin '" + nativeBuild + "/vst/Tarnwell.so' " +
                     s.options + mode + " --raw-in '" + dir + "/in.f64' --raw-out '" + linuxOut + "' 2>&1",
                 &status);
         ASSERT_EQ(status, 0) << nativeLog;
         const std::string windowsLog =
-            Run("'" + wine + "' '" + winBuild + "/tools/render/tarnwell-render.exe' --plugin 'Z:" + winBuild +
+            RunCommand("'" + wine + "' '" + winBuild + "/tools/render/tarnwell-render.exe' --plugin 'Z:" + winBuild +
                     "/vst/Tarnwell.dll' " + s.options + mode + " --raw-in 'Z:" + dir + "/in.f64' --raw-out 'Z:" +
                     windowsOut + "' 2>&1",
                 &status);

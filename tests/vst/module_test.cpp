@@ -1,0 +1,143 @@
+// The plug-in library as a host sees it: loaded by path, entered by name.
+#include "VstTestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <cstdio>
+#endif
+
+namespace {
+
+using EntryProc = AEffect* (*)(audioMasterCallback);
+
+// The loaded plug-in library, unloaded at the end.
+class LoadedModule {
+public:
+    LoadedModule()
+    {
+#ifdef _WIN32
+        std::string path = TARNWELL_MODULE_PATH;
+        handle = LoadLibraryA(path.c_str());
+        // A build path from the Unix side of a cross build, seen from Wine.
+        if (!handle && !path.empty() && path[0] == '/') handle = LoadLibraryA(("Z:" + path).c_str());
+        if (!handle) error = "LoadLibrary failed for " + path + ", error " + std::to_string(GetLastError());
+#else
+        handle = dlopen(TARNWELL_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) error = dlerror();
+#endif
+    }
+    ~LoadedModule()
+    {
+#ifdef _WIN32
+        if (handle) FreeLibrary(handle);
+#else
+        if (handle) dlclose(handle);
+#endif
+    }
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
+
+    void* Find(const char* name) const
+    {
+#ifdef _WIN32
+        return handle ? reinterpret_cast<void*>(GetProcAddress(handle, name)) : nullptr;
+#else
+        return handle ? dlsym(handle, name) : nullptr;
+#endif
+    }
+
+    // Every name the library exports.
+    std::set<std::string> Exports() const
+    {
+        std::set<std::string> names;
+#ifdef _WIN32
+        const auto* base = reinterpret_cast<const unsigned char*>(handle);
+        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+        const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+        if (dir.Size == 0) return names;
+        const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+        const auto* nameRvas = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+        for (DWORD i = 0; i < exports->NumberOfNames; ++i)
+            names.insert(reinterpret_cast<const char*>(base + nameRvas[i]));
+#else
+        const std::string command = std::string("nm -D --defined-only '") + TARNWELL_MODULE_PATH + "' 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return names;
+        char line[1024];
+        while (std::fgets(line, sizeof line, pipe)) {
+            std::string text(line);
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            const std::size_t space = text.rfind(' ');
+            std::string name = space == std::string::npos ? text : text.substr(space + 1);
+            const std::size_t at = name.find('@'); // symbol version, if any
+            if (at != std::string::npos) name.erase(at);
+            if (!name.empty()) names.insert(name);
+        }
+        pclose(pipe);
+#endif
+        return names;
+    }
+
+#ifdef _WIN32
+    HMODULE handle = nullptr;
+#else
+    void* handle = nullptr;
+#endif
+    std::string error;
+};
+
+TEST(PluginModule, BothEntryNamesCreateWorkingInstances)
+{
+    LoadedModule module;
+    ASSERT_TRUE(module.handle) << module.error;
+    for (const char* name : {"VSTPluginMain", "main"}) {
+        SCOPED_TRACE(name);
+        const auto entry = reinterpret_cast<EntryProc>(module.Find(name));
+        ASSERT_NE(entry, nullptr);
+        // The library's own code, not the copy linked into this test program.
+        EXPECT_NE(entry, &VSTPluginMain);
+
+        AEffect* a = entry(nullptr);
+        AEffect* b = entry(nullptr);
+        ASSERT_TRUE(a && b);
+        EXPECT_NE(a, b);
+        EXPECT_EQ(a->magic, kEffectMagic);
+        EXPECT_EQ(a->uniqueID, FourCharCode('T', 'n', 'w', 'l'));
+        EXPECT_EQ(a->numParams, 5);
+        EXPECT_EQ(a->dispatcher(a, effGetVstVersion, 0, 0, nullptr, 0.0f), 2400);
+        char text[64] = {};
+        EXPECT_EQ(a->dispatcher(a, effGetEffectName, 0, 0, text, 0.0f), 1);
+        EXPECT_STREQ(text, "Tarnwell");
+
+        // A short session through the library's record.
+        a->dispatcher(a, effOpen, 0, 0, nullptr, 0.0f);
+        a->dispatcher(a, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        a->dispatcher(a, effSetBlockSize, 0, 256, nullptr, 0.0f);
+        a->setParameter(a, 0, 0.25f);
+        EXPECT_EQ(a->getParameter(a, 0), 0.25f);
+        const BlockOutput out = RunBlock(a, AudioEntry::Replacing, TestSignal(256, 0), TestSignal(256, 1), 256);
+        EXPECT_FALSE(AllEqualTo(out.ch[0], 0.25));
+
+        a->dispatcher(a, effClose, 0, 0, nullptr, 0.0f);
+        b->dispatcher(b, effClose, 0, 0, nullptr, 0.0f);
+    }
+}
+
+TEST(PluginModule, ExportsOnlyTheEntryPoint)
+{
+    LoadedModule module;
+    ASSERT_TRUE(module.handle) << module.error;
+    EXPECT_EQ(module.Exports(), (std::set<std::string>{"VSTPluginMain", "main"}));
+    for (const char* internal : {"denormalSeed", "levelGainScale", "CreatePluginInstance", "TraceTimestamp"})
+        EXPECT_EQ(module.Find(internal), nullptr) << internal;
+}
+
+} // namespace
