@@ -6,17 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-// The host hands one buffer per connected channel, in channel order.
-template <typename Channels>
-int ConnectedCount(const Channels& channels)
-{
-    int n = 0;
-    for (int i = 0; i < channels.Count(); ++i)
-        if (channels.Get(i)->connected) ++n;
-    return n;
-}
-} // namespace
 
 void IEffectBase::BuildChannelFrame(const char* channelIOStr)
 {
@@ -246,65 +235,55 @@ void IEffectBase::RestrictExtraChannels()
     for (int i = 2; i < OutputChannelCount(); ++i) outputChannels.Get(i)->connected = true;
 }
 
-void IEffectBase::ProcessHostFloat(float** inputs, float** outputs, int frames, bool accumulate)
+namespace {
+// Cuts a host block into slices of at most blockSize frames. `attachAndRun`
+// attaches one slice's host pointers and runs it.
+template <typename Sample, typename AttachAndRun>
+void ProcessInSlices(IEffectBase& effect, Sample** inputs, Sample** outputs, int frames, Sample** slice,
+                     bool silenceWithoutScratch, AttachAndRun attachAndRun)
 {
     if (frames <= 0) return;
-    const int hostIns = ConnectedCount(inputChannels), hostOuts = ConnectedCount(outputChannels);
-    if (blockSize <= 0) {
+    int hostIns = 0, hostOuts = 0;
+    for (int i = 0; i < effect.InputChannelCount(); ++i) hostIns += effect.InputChannel(i)->connected ? 1 : 0;
+    for (int i = 0; i < effect.OutputChannelCount(); ++i) hostOuts += effect.OutputChannel(i)->connected ? 1 : 0;
+    if (effect.blockSize <= 0) {
         // Nothing can be processed without scratch space: replace with silence.
-        if (!accumulate && outputs)
+        if (silenceWithoutScratch && outputs)
             for (int i = 0; i < hostOuts; ++i)
-                if (outputs[i]) std::memset(outputs[i], 0, static_cast<std::size_t>(frames) * sizeof(float));
+                if (outputs[i]) std::memset(outputs[i], 0, static_cast<std::size_t>(frames) * sizeof(Sample));
         return;
     }
+    // Later slices see the host's pointers moved on by `done` frames. One array
+    // serves both sides: inputs are attached before the outputs are offset.
+    auto offset = [slice](Sample** host, int count, int done) {
+        if (!host || done == 0) return host;
+        for (int i = 0; i < count; ++i) slice[i] = host[i] ? host[i] + done : nullptr;
+        return slice;
+    };
     for (int done = 0; done < frames;) {
-        const int n = std::min(frames - done, static_cast<int>(blockSize));
-        float** in = inputs;
-        if (inputs && done > 0) {
-            // Later slices: the host's pointers moved on by `done` frames.
-            for (int i = 0; i < hostIns; ++i) sliceFloat[i] = inputs[i] ? inputs[i] + done : nullptr;
-            in = sliceFloat;
-        }
-        AttachInputs(0, InputChannelCount(), in, n);
-        float** out = outputs;
-        if (outputs && done > 0) {
-            // Inputs are converted already, so the slice array can be reused for outputs.
-            for (int i = 0; i < hostOuts; ++i) sliceFloat[i] = outputs[i] ? outputs[i] + done : nullptr;
-            out = sliceFloat;
-        }
-        AttachOutputs(0, OutputChannelCount(), out);
-        if (accumulate) RunBlockAddToFloat(n);
-        else RunBlockToFloat(n);
+        const int n = std::min(frames - done, static_cast<int>(effect.blockSize));
+        attachAndRun([&] { return offset(inputs, hostIns, done); }, [&] { return offset(outputs, hostOuts, done); },
+                     n);
         done += n;
     }
+}
+} // namespace
+
+void IEffectBase::ProcessHostFloat(float** inputs, float** outputs, int frames, bool accumulate)
+{
+    ProcessInSlices(*this, inputs, outputs, frames, sliceFloat, !accumulate, [&](auto in, auto out, int n) {
+        AttachInputs(0, InputChannelCount(), in(), n);
+        AttachOutputs(0, OutputChannelCount(), out());
+        if (accumulate) RunBlockAddToFloat(n);
+        else RunBlockToFloat(n);
+    });
 }
 
 void IEffectBase::ProcessHostDouble(double** inputs, double** outputs, int frames)
 {
-    if (frames <= 0) return;
-    const int hostIns = ConnectedCount(inputChannels), hostOuts = ConnectedCount(outputChannels);
-    if (blockSize <= 0) {
-        if (outputs)
-            for (int i = 0; i < hostOuts; ++i)
-                if (outputs[i]) std::memset(outputs[i], 0, static_cast<std::size_t>(frames) * sizeof(double));
-        return;
-    }
-    for (int done = 0; done < frames;) {
-        const int n = std::min(frames - done, static_cast<int>(blockSize));
-        double** in = inputs;
-        if (inputs && done > 0) {
-            for (int i = 0; i < hostIns; ++i) sliceDouble[i] = inputs[i] ? inputs[i] + done : nullptr;
-            in = sliceDouble;
-        }
-        AttachInputs(0, InputChannelCount(), in);
-        double** out = outputs;
-        if (outputs && done > 0) {
-            // Inputs are attached already, so the slice array can be reused for outputs.
-            for (int i = 0; i < hostOuts; ++i) sliceDouble[i] = outputs[i] ? outputs[i] + done : nullptr;
-            out = sliceDouble;
-        }
-        AttachOutputs(0, OutputChannelCount(), out);
+    ProcessInSlices(*this, inputs, outputs, frames, sliceDouble, true, [&](auto in, auto out, int n) {
+        AttachInputs(0, InputChannelCount(), in());
+        AttachOutputs(0, OutputChannelCount(), out());
         RunBlock(n);
-        done += n;
-    }
+    });
 }

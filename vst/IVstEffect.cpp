@@ -2,6 +2,7 @@
 #include "ITrace.h"
 
 #include <cstring>
+#include <type_traits>
 
 IVstEffect::IVstEffect(audioMasterCallback callback, int parameterCount, const char* channelIOStr, int presetCount,
                        const char* effectName, const char* productName, const char* makerName, int version,
@@ -194,31 +195,31 @@ void IVstEffect::PrepareHostBuffers(double** inputs, double** outputs, VstInt32 
     if (doesMidi) CallHost(audioMasterWantMidi);
 }
 
-void IVstEffect::VSTProcess(AEffect* effect, float** inputs, float** outputs, VstInt32 frames)
+// The frame shared by the three audio entries: the whole block under the lock.
+template <typename Sample>
+void IVstEffect::RunHostBlock(AEffect* effect, Sample** inputs, Sample** outputs, VstInt32 frames, bool accumulate)
 {
     IVstEffect* plugin = EffectFromRecord(effect);
     if (!plugin) return;
     IEffectLock::Scope hold(plugin->lock);
     plugin->PrepareHostBuffers(inputs, outputs, frames);
-    plugin->ProcessHostFloat(inputs, outputs, frames, true);
+    if constexpr (std::is_same_v<Sample, float>) plugin->ProcessHostFloat(inputs, outputs, frames, accumulate);
+    else plugin->ProcessHostDouble(inputs, outputs, frames);
+}
+
+void IVstEffect::VSTProcess(AEffect* effect, float** inputs, float** outputs, VstInt32 frames)
+{
+    RunHostBlock(effect, inputs, outputs, frames, true);
 }
 
 void IVstEffect::VSTProcessReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 frames)
 {
-    IVstEffect* plugin = EffectFromRecord(effect);
-    if (!plugin) return;
-    IEffectLock::Scope hold(plugin->lock);
-    plugin->PrepareHostBuffers(inputs, outputs, frames);
-    plugin->ProcessHostFloat(inputs, outputs, frames, false);
+    RunHostBlock(effect, inputs, outputs, frames, false);
 }
 
 void IVstEffect::VSTProcessDoubleReplacing(AEffect* effect, double** inputs, double** outputs, VstInt32 frames)
 {
-    IVstEffect* plugin = EffectFromRecord(effect);
-    if (!plugin) return;
-    IEffectLock::Scope hold(plugin->lock);
-    plugin->PrepareHostBuffers(inputs, outputs, frames);
-    plugin->ProcessHostDouble(inputs, outputs, frames);
+    RunHostBlock(effect, inputs, outputs, frames, false);
 }
 
 float IVstEffect::VSTGetParameter(AEffect* effect, VstInt32 index)

@@ -44,6 +44,8 @@ protected:
                        float opt = 0.0f);
     void PrepareHostBuffers(float** inputs, float** outputs, VstInt32 frames);
     void PrepareHostBuffers(double** inputs, double** outputs, VstInt32 frames);
+    template <typename Sample>
+    static void RunHostBlock(AEffect* effect, Sample** inputs, Sample** outputs, VstInt32 frames, bool accumulate);
     VstIntPtr GetChunk(bool bank, void** out);
     VstIntPtr SetChunk(bool bank, const void* bytes, VstIntPtr length);
     VstIntPtr ProcessEvents(VstEvents* events);
