@@ -50,4 +50,8 @@ struct AmpModel {
     double DirtyClipPath(double x);
     double DirtyDoubleClipPath(double q);
     double OutputVoicing(double u);
+
+private:
+    template <typename Front>
+    void RunPipelined(const double* in0, const double* in1, double* out0, double* out1, int frames, Front front);
 };

@@ -75,47 +75,59 @@ double AmpModel::OutputVoicing(double u)
     return u;
 }
 
-void AmpModel::Process(const double* in0, const double* in1, double* out0, double* out1, int frames, int channel)
+// The chain of one frame runs in two halves that share no filter: the front
+// (input low-pass and channel paths, up to the level) and the back (tone and
+// voicing). The back of frame i - 1 is issued beside the front of frame i, so the
+// processor can work on both at once; every frame still sees every step in order.
+template <typename Front>
+void AmpModel::RunPipelined(const double* in0, const double* in1, double* out0, double* out1, int frames, Front front)
+{
+    auto back = [this](double s) {
+        const double t = bank.BiquadStep(8, s) + eps;
+        const double u = bank.BiquadStep(10, t) + eps;
+        return OutputVoicing(u);
+    };
+    // The noise table covers 44100 frames; longer blocks start it again.
+    for (int start = 0; start < frames; start += NoiseLength) {
+        const int end = std::min(frames, start + NoiseLength);
+        double s = front((in1[start] + in0[start]) + NoiseTable[0]);
+        for (int i = start + 1; i < end; ++i) {
+            const double next = front((in1[i] + in0[i]) + NoiseTable[i - start]);
+            const double o = back(s);
+            out1[i - 1] = o;
+            out0[i - 1] = o;
+            s = next;
+        }
+        const double o = back(s);
+        out1[end - 1] = o;
+        out0[end - 1] = o;
+    }
+}
+
+[[gnu::flatten]] void AmpModel::Process(const double* in0, const double* in1, double* out0, double* out1,
+                                        int frames, int channel)
 {
     if (frames <= 0 || !in0 || !in1 || !out0 || !out1) return;
-    if (channel != Clean && channel != Dirty) {
+    if (channel == Clean) {
+        RunPipelined(in0, in1, out0, out1, frames, [this](double x) {
+            const double q = bank.BiquadStep(0, x) + eps;
+            const double A = CleanDirectPath(x);
+            const double B = CleanDrivePath(q);
+            return (B + A) * levelGain;
+        });
+    } else if (channel == Dirty) {
+        RunPipelined(in0, in1, out0, out1, frames, [this](double x) {
+            const double q = bank.BiquadStep(0, x) + eps;
+            const double A = DirtyClipPath(x);
+            const double B = DirtyDrivePath(q);
+            const double C = DirtyDoubleClipPath(q);
+            return ((B + A) + C) * levelGain;
+        });
+    } else {
         // No chain for this value: silence rather than stale samples.
         std::memset(out1, 0, static_cast<std::size_t>(frames) * sizeof(double));
         std::memset(out0, 0, static_cast<std::size_t>(frames) * sizeof(double));
         return;
-    }
-    // The noise table covers 44100 frames; longer blocks start it again.
-    for (int start = 0; start < frames; start += NoiseLength) {
-        const int end = std::min(frames, start + NoiseLength);
-        const double* noise = NoiseTable;
-        if (channel == Clean) {
-            for (int i = start; i < end; ++i) {
-                const double x = (in1[i] + in0[i]) + noise[i - start];
-                const double q = bank.BiquadStep(0, x) + eps;
-                const double A = CleanDirectPath(x);
-                const double B = CleanDrivePath(q);
-                const double s = (B + A) * levelGain;
-                const double t = bank.BiquadStep(8, s) + eps;
-                const double u = bank.BiquadStep(10, t) + eps;
-                const double o = OutputVoicing(u);
-                out1[i] = o;
-                out0[i] = o;
-            }
-        } else {
-            for (int i = start; i < end; ++i) {
-                const double x = (in1[i] + in0[i]) + noise[i - start];
-                const double q = bank.BiquadStep(0, x) + eps;
-                const double A = DirtyClipPath(x);
-                const double B = DirtyDrivePath(q);
-                const double C = DirtyDoubleClipPath(q);
-                const double s = ((B + A) + C) * levelGain;
-                const double t = bank.BiquadStep(8, s) + eps;
-                const double u = bank.BiquadStep(10, t) + eps;
-                const double o = OutputVoicing(u);
-                out1[i] = o;
-                out0[i] = o;
-            }
-        }
     }
     // A non-finite sample from upstream must not silence the amplifier for good:
     // once the memories have gone non-finite, start them again from zero.
