@@ -104,7 +104,7 @@ void AmpModel::RunPipelined(const double* in0, const double* in1, double* out0, 
     }
 }
 
-[[gnu::flatten]] void AmpModel::Process(const double* in0, const double* in1, double* out0, double* out1,
+void AmpModel::Process(const double* in0, const double* in1, double* out0, double* out1,
                                         int frames, int channel)
 {
     if (frames <= 0 || !in0 || !in1 || !out0 || !out1) return;
