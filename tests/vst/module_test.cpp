@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
+#include <vector>
 #include <string>
 
 #ifdef _WIN32
@@ -129,6 +131,75 @@ TEST(PluginModule, BothEntryNamesCreateWorkingInstances)
         a->dispatcher(a, effClose, 0, 0, nullptr, 0.0f);
         b->dispatcher(b, effClose, 0, 0, nullptr, 0.0f);
     }
+}
+
+// The record, texts, a chunk round trip and the host traffic, all through the
+// library's own code (the Windows test program runs this against the DLL).
+TEST(PluginModule, RecordTextsChunksAndHostTrafficThroughTheLibrary)
+{
+    LoadedModule module;
+    ASSERT_TRUE(module.handle) << module.error;
+    const auto entry = reinterpret_cast<EntryProc>(module.Find("VSTPluginMain"));
+    ASSERT_NE(entry, nullptr);
+    RecordingHost host;
+    host.productString = "Some Host";
+    host.vendorVersion = 50003;
+    AEffect* e = entry(&RecordingHost::Callback);
+    ASSERT_NE(e, nullptr);
+    e->user = &host;
+
+    EXPECT_EQ(e->magic, kEffectMagic);
+    EXPECT_EQ(e->numPrograms, 16);
+    EXPECT_EQ(e->numParams, 5);
+    EXPECT_EQ(e->numInputs, 2);
+    EXPECT_EQ(e->numOutputs, 2);
+    EXPECT_EQ(e->flags & ~effFlagsHasEditor, 0x1018);
+    EXPECT_EQ(e->version, 10300);
+    EXPECT_EQ(e->uniqueID, FourCharCode('T', 'n', 'w', 'l'));
+    EXPECT_EQ(e->initialDelay, 0);
+    EXPECT_EQ(e->ioRatio, 1.0f);
+    EXPECT_EQ(e->user, &host);
+
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(host.Opcodes(), (std::vector<VstInt32>{audioMasterGetProductString, audioMasterGetVendorVersion}));
+    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    e->dispatcher(e, effSetBlockSize, 0, 128, nullptr, 0.0f);
+
+    const struct {
+        VstInt32 opcode, index;
+        const char* text;
+    } texts[] = {{effGetParamName, 1, "Drive"},   {effGetParamName, 4, "Channel"},
+                 {effGetParamDisplay, 0, "0.500"}, {effGetParamDisplay, 4, "Dirty"},
+                 {effGetParamLabel, 2, ""},        {effGetProgramNameIndexed, 1, "Clean"},
+                 {effGetVendorString, 0, "quillmark"}};
+    for (const auto& t : texts) {
+        char buffer[64];
+        std::memset(buffer, '#', sizeof buffer);
+        e->dispatcher(e, t.opcode, t.index, 0, buffer, 0.0f);
+        EXPECT_STREQ(buffer, t.text) << "opcode " << t.opcode << " index " << t.index;
+    }
+
+    // Automation from the host is not echoed back.
+    const std::size_t before = host.calls.size();
+    e->setParameter(e, 1, 0.8f);
+    e->setParameter(e, 4, 0.0f);
+    EXPECT_EQ(host.calls.size(), before);
+    EXPECT_EQ(e->getParameter(e, 1), 0.8f);
+
+    void* bytes = nullptr;
+    const VstIntPtr size = e->dispatcher(e, effGetChunk, 1, 0, &bytes, 0.0f);
+    ASSERT_EQ(size, 48);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::memcmp(bytes, "tffp\0\0\1\0", 8), 0);
+    const std::vector<unsigned char> saved(static_cast<unsigned char*>(bytes), static_cast<unsigned char*>(bytes) + 48);
+    e->setParameter(e, 1, 0.1f);
+    e->setParameter(e, 4, 1.0f);
+    EXPECT_EQ(e->dispatcher(e, effSetChunk, 1, 48, const_cast<unsigned char*>(saved.data()), 0.0f), 1);
+    EXPECT_EQ(e->getParameter(e, 1), 0.8f);
+    EXPECT_EQ(e->getParameter(e, 4), 0.0f);
+    EXPECT_EQ(host.calls.size(), before) << "processing and state exchange ask the host nothing";
+
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
 }
 
 TEST(PluginModule, ExportsOnlyTheEntryPoint)
