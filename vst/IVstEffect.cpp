@@ -1,6 +1,7 @@
 #include "IVstEffect.h"
 #include "ITrace.h"
 
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -79,7 +80,7 @@ double IVstEffect::HostTempo()
 {
     if (!hostCallback) return 0.0;
     const auto* info = reinterpret_cast<const VstTimeInfo*>(CallHost(audioMasterGetTime, 0, kVstTempoValid));
-    if (info && (info->flags & kVstTempoValid) && info->tempo >= 0.0) return info->tempo;
+    if (info && (info->flags & kVstTempoValid) && info->tempo >= 0.0 && std::isfinite(info->tempo)) return info->tempo;
     return 0.0;
 }
 

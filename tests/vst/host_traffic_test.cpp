@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <climits>
 
 namespace {
@@ -257,6 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TransportCase{"negativeDenominator", true, kBothValid, 0.0, 0.0, 3, -4, 0, 0.0, 0, 0},
                       TransportCase{"positionBeyond32Bits", true, kBothValid, 3.0e9, 90.0, 7, 8, INT_MAX, 90.0, 7,
                                     8},
+                      TransportCase{"infiniteTempo", true, kBothValid, 0.0, HUGE_VAL, 4, 4, 0, 0.0, 4, 4},
                       TransportCase{"noAnswer", false, kBothValid, 10.0, 120.0, 3, 4, 0, 0.0, 0, 0}),
     [](const ::testing::TestParamInfo<TransportCase>& info) { return std::string(info.param.name); });
 
