@@ -45,6 +45,7 @@ struct AmpModel {
 
     static double SoftClip(double t);
     double CleanDirectPath(double x);
+    double DrivePath(double q, double clipGain);
     double CleanDrivePath(double q);
     double DirtyDrivePath(double q);
     double DirtyClipPath(double x);

@@ -26,27 +26,22 @@ double AmpModel::CleanDirectPath(double x)
     return c * 10.0;
 }
 
-double AmpModel::CleanDrivePath(double q)
+// The drive path both channels share, slots and memories alike: the part above
+// about 720 Hz is clipped with `clipGain`, added back and smoothed.
+double AmpModel::DrivePath(double q, double clipGain)
 {
     const double v = bank.BiquadStep(1, q) + eps;
     const double l = FilterBank::OnePoleStep(bank.group2, 0, v);
     const double h = (v - l) + eps;
-    const double d = SoftClip(h * (driveAmount * 3.8 + 1.0));
+    const double d = SoftClip(h * clipGain);
     const double m = FilterBank::OnePoleStep(bank.group1, 0, v + d);
-    const double z = bank.BiquadStep(2, m + eps);
-    return z * 3.0 + threeEps;
+    return bank.BiquadStep(2, m + eps);
 }
 
-double AmpModel::DirtyDrivePath(double q)
-{
-    const double v = bank.BiquadStep(1, q) + eps;
-    const double l = FilterBank::OnePoleStep(bank.group2, 0, v);
-    const double h = (v - l) + eps;
-    const double d = SoftClip(h * 32.4);
-    const double m = FilterBank::OnePoleStep(bank.group1, 0, v + d);
-    const double z = bank.BiquadStep(2, m + eps);
-    return z + eps;
-}
+double AmpModel::CleanDrivePath(double q) { return DrivePath(q, driveAmount * 3.8 + 1.0) * 3.0 + threeEps; }
+
+// The dirty channel's drive path clips with a fixed gain, whatever Drive says.
+double AmpModel::DirtyDrivePath(double q) { return DrivePath(q, 32.4) + eps; }
 
 double AmpModel::DirtyClipPath(double x)
 {

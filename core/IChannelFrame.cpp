@@ -6,6 +6,23 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+// End of the channel range [first, first + count), cut short at the last channel;
+// an invalid range is empty.
+int RangeEnd(int first, int count, int total)
+{
+    if (first < 0 || count <= 0) return first;
+    return static_cast<int>(std::min<long long>(static_cast<long long>(first) + count, total));
+}
+
+// Sizes a scratch array to `bytes`, all of them zero; false when it cannot grow.
+bool ResizeScratch(IByteBuffer& scratch, std::int32_t bytes)
+{
+    if (scratch.ResizeZeroFilled(bytes) < 0) return false;
+    if (bytes > 0) std::memset(scratch.Data(), 0, static_cast<std::size_t>(bytes));
+    return true;
+}
+} // namespace
 
 void IEffectBase::BuildChannelFrame(const char* channelIOStr)
 {
@@ -57,8 +74,7 @@ bool IEffectBase::LegalIO(int nIn, int nOut) const
 
 void IEffectBase::SetInputConnections(int first, int count, bool connected)
 {
-    if (first < 0 || count <= 0) return;
-    const int end = static_cast<int>(std::min<long long>(static_cast<long long>(first) + count, InputChannelCount()));
+    const int end = RangeEnd(first, count, InputChannelCount());
     for (int i = first; i < end; ++i) {
         IInputChannel* c = inputChannels.Get(i);
         c->connected = connected;
@@ -73,8 +89,7 @@ void IEffectBase::SetInputConnections(int first, int count, bool connected)
 
 void IEffectBase::SetOutputConnections(int first, int count, bool connected)
 {
-    if (first < 0 || count <= 0) return;
-    const int end = static_cast<int>(std::min<long long>(static_cast<long long>(first) + count, OutputChannelCount()));
+    const int end = RangeEnd(first, count, OutputChannelCount());
     for (int i = first; i < end; ++i) {
         IOutputChannel* c = outputChannels.Get(i);
         c->connected = connected;
@@ -88,18 +103,14 @@ void IEffectBase::SetBlockSize(int frames)
     // A size the scratch arrays cannot hold is refused, so blockSize always tells
     // how many doubles every scratch array really has.
     if (frames < 0 || frames > MaxBlockSize) return;
-    const std::int32_t bytes = frames * 8;
-    bool ok = true;
-    for (int i = 0; i < InputChannelCount() && ok; ++i) ok = inputChannels.Get(i)->scratch.ResizeZeroFilled(bytes) >= 0;
-    for (int i = 0; i < OutputChannelCount() && ok; ++i) ok = outputChannels.Get(i)->scratch.ResizeZeroFilled(bytes) >= 0;
-    const std::int32_t keptBytes = ok ? bytes : blockSize * 8;
-    if (!ok) {
-        for (int i = 0; i < InputChannelCount(); ++i) inputChannels.Get(i)->scratch.ResizeZeroFilled(keptBytes);
-        for (int i = 0; i < OutputChannelCount(); ++i) outputChannels.Get(i)->scratch.ResizeZeroFilled(keptBytes);
-    } else {
-        for (int i = 0; i < InputChannelCount(); ++i) std::memset(inputChannels.Get(i)->scratch.Data(), 0, bytes);
-        for (int i = 0; i < OutputChannelCount(); ++i) std::memset(outputChannels.Get(i)->scratch.Data(), 0, bytes);
-    }
+    auto resizeAll = [this](std::int32_t bytes) {
+        bool ok = true;
+        for (int i = 0; i < InputChannelCount(); ++i) ok = ResizeScratch(inputChannels.Get(i)->scratch, bytes) && ok;
+        for (int i = 0; i < OutputChannelCount(); ++i) ok = ResizeScratch(outputChannels.Get(i)->scratch, bytes) && ok;
+        return ok;
+    };
+    const bool ok = resizeAll(frames * 8);
+    if (!ok) resizeAll(blockSize * 8); // back to the size every array can hold
     // Every slot follows its (possibly moved) scratch array; connected channels are
     // attached to host buffers again before each block anyway.
     for (int i = 0; i < InputChannelCount(); ++i) {
@@ -116,8 +127,7 @@ void IEffectBase::SetBlockSize(int frames)
 
 void IEffectBase::AttachInputs(int first, int count, float** buffers, int frames)
 {
-    if (first < 0 || count <= 0) return;
-    const int end = static_cast<int>(std::min<long long>(static_cast<long long>(first) + count, InputChannelCount()));
+    const int end = RangeEnd(first, count, InputChannelCount());
     const int n = std::clamp(frames, 0, blockSize);
     int next = 0;
     for (int i = first; i < end; ++i) {
@@ -137,8 +147,7 @@ void IEffectBase::AttachInputs(int first, int count, float** buffers, int frames
 
 void IEffectBase::AttachInputs(int first, int count, double** buffers)
 {
-    if (first < 0 || count <= 0) return;
-    const int end = static_cast<int>(std::min<long long>(static_cast<long long>(first) + count, InputChannelCount()));
+    const int end = RangeEnd(first, count, InputChannelCount());
     int next = 0;
     for (int i = first; i < end; ++i) {
         IInputChannel* c = inputChannels.Get(i);
@@ -155,8 +164,7 @@ void IEffectBase::AttachInputs(int first, int count, double** buffers)
 
 void IEffectBase::AttachOutputs(int first, int count, float** buffers)
 {
-    if (first < 0 || count <= 0) return;
-    const int end = static_cast<int>(std::min<long long>(static_cast<long long>(first) + count, OutputChannelCount()));
+    const int end = RangeEnd(first, count, OutputChannelCount());
     int next = 0;
     for (int i = first; i < end; ++i) {
         IOutputChannel* c = outputChannels.Get(i);
@@ -169,8 +177,7 @@ void IEffectBase::AttachOutputs(int first, int count, float** buffers)
 
 void IEffectBase::AttachOutputs(int first, int count, double** buffers)
 {
-    if (first < 0 || count <= 0) return;
-    const int end = static_cast<int>(std::min<long long>(static_cast<long long>(first) + count, OutputChannelCount()));
+    const int end = RangeEnd(first, count, OutputChannelCount());
     int next = 0;
     for (int i = first; i < end; ++i) {
         IOutputChannel* c = outputChannels.Get(i);
@@ -189,19 +196,11 @@ void IEffectBase::RunBlock(int frames)
                  frames);
 }
 
-void IEffectBase::RunBlockToFloat(int frames)
-{
-    frames = std::min(frames, static_cast<int>(blockSize));
-    RunBlock(frames);
-    for (int i = 0; i < OutputChannelCount(); ++i) {
-        IOutputChannel* c = outputChannels.Get(i);
-        if (!c->connected || !c->floatTarget || !*c->slot) continue;
-        const double* source = *c->slot;
-        for (int k = 0; k < frames; ++k) c->floatTarget[k] = static_cast<float>(source[k]);
-    }
-}
+void IEffectBase::RunBlockToFloat(int frames) { RunBlockIntoFloat(frames, false); }
 
-void IEffectBase::RunBlockAddToFloat(int frames)
+void IEffectBase::RunBlockAddToFloat(int frames) { RunBlockIntoFloat(frames, true); }
+
+void IEffectBase::RunBlockIntoFloat(int frames, bool accumulate)
 {
     frames = std::min(frames, static_cast<int>(blockSize));
     RunBlock(frames);
@@ -209,7 +208,10 @@ void IEffectBase::RunBlockAddToFloat(int frames)
         IOutputChannel* c = outputChannels.Get(i);
         if (!c->connected || !c->floatTarget || !*c->slot) continue;
         const double* source = *c->slot;
-        for (int k = 0; k < frames; ++k) c->floatTarget[k] = c->floatTarget[k] + static_cast<float>(source[k]);
+        float* target = c->floatTarget;
+        // Narrowed to float first; a sum is formed in single precision.
+        if (accumulate) for (int k = 0; k < frames; ++k) target[k] = target[k] + static_cast<float>(source[k]);
+        else for (int k = 0; k < frames; ++k) target[k] = static_cast<float>(source[k]);
     }
 }
 

@@ -136,6 +136,7 @@ public:
 
 protected:
     void BuildChannelFrame(const char* channelIOStr);
+    void RunBlockIntoFloat(int frames, bool accumulate);
     IPresetSlot* FreeSlot() const;
 
     IOwnedList<IChannelConfig> channelConfigs;

@@ -13,6 +13,14 @@ namespace {
 constexpr VstIntPtr MaxChunkBytes = 1 << 20;
 
 const char* OpcodeName(VstInt32) { return ""; }
+
+// Copies one of the plug-in's names into a host buffer of the given size: 1 when copied.
+VstIntPtr CopyToHost(char* text, std::size_t size, const char* name)
+{
+    if (!text) return 0;
+    CopyText(text, size, name);
+    return 1;
+}
 } // namespace
 
 VstIntPtr IVstEffect::VSTDispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
@@ -136,17 +144,11 @@ VstIntPtr IVstEffect::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                 static_cast<const VstSpeakerArrangement*>(ptr));
         return 1;
     case effGetEffectName:
-        if (!text) return 0;
-        CopyText(text, kVstMaxEffectNameLen, effectName);
-        return 1;
+        return CopyToHost(text, kVstMaxEffectNameLen, effectName);
     case effGetVendorString:
-        if (!text) return 0;
-        CopyText(text, kVstMaxVendorStrLen, makerName);
-        return 1;
+        return CopyToHost(text, kVstMaxVendorStrLen, makerName);
     case effGetProductString:
-        if (!text) return 0;
-        CopyText(text, kVstMaxProductStrLen, productName);
-        return 1;
+        return CopyToHost(text, kVstMaxProductStrLen, productName);
     case effVendorSpecific:
         if (index != effGetParamDisplay || !text) return 0;
         if (value >= 0 && value < ParameterCount())
