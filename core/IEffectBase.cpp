@@ -69,7 +69,7 @@ std::int32_t IEffectBase::LoadState(const IByteBuffer& buffer, std::int32_t star
 
 int IEffectBase::QueryHost() { return hostKind; }
 
-void IEffectBase::AttachEditor(IPluginEditor* newEditor)
+void IEffectBase::AttachEditor(IEffectEditor* newEditor)
 {
     if (!newEditor) return;
     IEffectLock::Scope hold(lock);

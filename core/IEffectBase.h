@@ -4,7 +4,7 @@
 #include "IEffectLock.h"
 #include "IOwnedList.h"
 #include "IParameter.h"
-#include "IPluginEditor.h"
+#include "IEffectEditor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -61,7 +61,7 @@ public:
     virtual void RefreshEditorRect() = 0;
     virtual void ReservedHook2() {}
     virtual void PrepareForHost() = 0;
-    virtual void AttachEditor(IPluginEditor* newEditor);
+    virtual void AttachEditor(IEffectEditor* newEditor);
     virtual void SetBlockSize(int frames);
     virtual void SetLatency(int samples);
     virtual bool SendMidiToHost(const IMidiMessage& message) = 0;
@@ -77,7 +77,7 @@ public:
     void RefreshEditorControls();
     void SetHost(const char* productText, int packedVersion);
     IEffectLock& Lock() { return lock; }
-    IPluginEditor* Editor() const { return editor; }
+    IEffectEditor* Editor() const { return editor; }
 
     // Presets and state.
     bool SerializeParams(IByteBuffer& buffer);
@@ -141,7 +141,7 @@ protected:
 
     IOwnedList<IChannelConfig> channelConfigs;
     IOwnedList<IParameter> parameters;
-    IPluginEditor* editor = nullptr;
+    IEffectEditor* editor = nullptr;
     IOwnedList<IPresetSlot> presets;
     std::int32_t currentPreset = 0;
     // Set when the host or the editor changes a parameter, cleared when the current

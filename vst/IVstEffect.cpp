@@ -133,7 +133,7 @@ void IVstEffect::PrepareForHost()
     outputArrangement.numChannels = OutputChannelCount();
 }
 
-void IVstEffect::AttachEditor(IPluginEditor* newEditor)
+void IVstEffect::AttachEditor(IEffectEditor* newEditor)
 {
     if (!newEditor) return;
     IEffectBase::AttachEditor(newEditor);

@@ -20,7 +20,7 @@ public:
     int QueryHost() override;
     void RefreshEditorRect() override;
     void PrepareForHost() override;
-    void AttachEditor(IPluginEditor* newEditor) override;
+    void AttachEditor(IEffectEditor* newEditor) override;
     void SetLatency(int samples) override;
     bool SendMidiToHost(const IMidiMessage& message) override;
     bool SendMidiListToHost(const IMidiMessage* messages, int count) override;

@@ -38,8 +38,14 @@ VstIntPtr IVstEffect::VSTDispatcher(AEffect* effect, VstInt32 opcode, VstInt32 i
         delete plugin;
         return 0;
     }
+    if (opcode == effEditIdle) {
+        // Redrawing takes no plug-in lock: the editor is built with the instance
+        // and lives as long as it, and the audio thread must not wait for a paint.
+        if (IEffectEditor* editor = plugin->Editor()) editor->EditorIdle();
+        return 0;
+    }
     IEffectLock::Scope hold(plugin->lock);
-    if (opcode == effEditIdle || opcode == effIdle) return 0;
+    if (opcode == effIdle) return 0;
     Trace("IVstEffect::VSTDispatcher", __LINE__, "%d(%s):%d:%d", opcode, OpcodeName(opcode), index,
           static_cast<int>(value));
     return plugin->Dispatch(opcode, index, value, ptr, opt);

@@ -1,9 +1,9 @@
 #pragma once
 // Test stand-ins for the host adapter and the editor: a concrete IEffectBase that
-// records what the base calls, and an IPluginEditor that records what it is told.
+// records what the base calls, and an IEffectEditor that records what it is told.
 
 #include "IEffectBase.h"
-#include "IPluginEditor.h"
+#include "IEffectEditor.h"
 
 #include <atomic>
 #include <chrono>
@@ -44,7 +44,7 @@ private:
     std::thread thread;
 };
 
-class FakeEditor : public IPluginEditor {
+class FakeEditor : public IEffectEditor {
 public:
     struct Applied {
         int index;

@@ -209,7 +209,7 @@ TEST(Dispatcher, PinProperties)
 TEST(Dispatcher, EditorOpcodesFollowTheEditorState)
 {
     PluginInstance plugin;
-    IPluginEditor* editor = plugin.Amp().Editor();
+    IEffectEditor* editor = plugin.Amp().Editor();
     ERect* rect = nullptr;
     const VstIntPtr got = plugin.Dispatch(effEditGetRect, 0, 0, &rect);
     if (!editor) {

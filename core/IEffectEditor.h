@@ -2,9 +2,9 @@
 
 // What the plug-in core and the host adapter need of an attached editor. The
 // editor's graphics core implements it; the core knows nothing else about it.
-class IPluginEditor {
+class IEffectEditor {
 public:
-    virtual ~IPluginEditor() = default;
+    virtual ~IEffectEditor() = default;
     virtual void ApplyParameterFromPlugin(int index, double value, bool isNormalized) = 0;
     virtual void CreateSurface() = 0;
     virtual int EditorWidth() const = 0;
@@ -12,4 +12,9 @@ public:
     // Returns the new child window, or null when none could be opened.
     virtual void* OpenEditorWindow(void* parentWindow) = 0;
     virtual void CloseEditorWindow() = 0;
+    // The host's user-interface thread calls this regularly while the window is
+    // open. Window layers without a message loop of their own (X11) do their
+    // event handling and redrawing here; it runs without the plug-in's lock, so
+    // drawing never holds up the audio thread.
+    virtual void EditorIdle() {}
 };
