@@ -3,11 +3,17 @@
 
 namespace {
 constexpr int kParameterCount = TarnwellAmp::ParameterTotal;
+constexpr int kVersion = 0x00010300; // 1.3.0
+constexpr int kLatency = 0;
+constexpr bool kTakesMidi = false;
+constexpr bool kStateAsChunks = false;
+constexpr bool kIsInstrument = false;
 } // namespace
 
 TarnwellAmp::TarnwellAmp(audioMasterCallback hostCallback)
-    : IVstEffect(hostCallback, kParameterCount, "1-1 2-2", PresetTotal, "Tarnwell", "", "quillmark", 0x00010300,
-                 FourCharCode('T', 'n', 'w', 'l'), FourCharCode('Q', 'm', 'r', 'k'), 0, false, false, false)
+    : IVstEffect(hostCallback, kParameterCount, "1-1 2-2", PresetTotal, "Tarnwell", "", "quillmark", kVersion,
+                 FourCharCode('T', 'n', 'w', 'l'), FourCharCode('Q', 'm', 'r', 'k'), kLatency, kTakesMidi,
+                 kStateAsChunks, kIsInstrument)
 {
     static const char* const knobNames[] = {"Level", "Drive", "Low", "High"};
     for (int i = Level; i <= High; ++i) Parameter(i)->DefineContinuous(knobNames[i], 0.5, 0.0, 1.0, 0.001, "");

@@ -104,20 +104,3 @@ std::int32_t IByteBuffer::GetInt32(std::int32_t position, std::int32_t& out) con
     return position + 4;
 }
 
-void IByteBuffer::StampStateHeader()
-{
-    Clear();
-    PutInt32(StateVersionMagic);
-    PutInt32(StateVersion);
-}
-
-std::int32_t IByteBuffer::ReadStateHeader(std::int32_t& startPosition) const
-{
-    startPosition = 0;
-    std::int32_t version = 0, magic = 0;
-    if (GetInt32(0, magic) == 4 && magic == StateVersionMagic) {
-        if (GetInt32(4, version) == 8) startPosition = 8;
-        else startPosition = -1;
-    }
-    return version;
-}

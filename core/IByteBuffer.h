@@ -28,14 +28,6 @@ public:
     std::int32_t Size() const { return size; }
     std::int32_t Capacity() const { return capacity; }
 
-    // State chunk header: the magic "tffp" and the format version.
-    static constexpr std::int32_t StateVersionMagic = 0x70666674;
-    static constexpr std::int32_t StateVersion = 0x00010000;
-    void StampStateHeader();
-    // Returns the version (0 for a headerless block) and the position where the
-    // parameter block starts (-1 when the header is cut short).
-    std::int32_t ReadStateHeader(std::int32_t& startPosition) const;
-
 private:
     std::int32_t PutBytes(const void* bytes, std::int32_t count);
 

@@ -1,3 +1,4 @@
+// Continues IEffectBase: channel configurations and the processing frame.
 #include "IEffectBase.h"
 #include "ITrace.h"
 
@@ -102,7 +103,7 @@ void IEffectBase::SetBlockSize(int frames)
     if (frames == blockSize) return;
     // A size the scratch arrays cannot hold is refused, so blockSize always tells
     // how many doubles every scratch array really has.
-    if (frames < 0 || frames > MaxBlockSize) return;
+    if (frames < 1 || frames > MaxBlockSize) return;
     auto resizeAll = [this](std::int32_t bytes) {
         bool ok = true;
         for (int i = 0; i < InputChannelCount(); ++i) ok = ResizeScratch(inputChannels.Get(i)->scratch, bytes) && ok;
@@ -248,7 +249,7 @@ void ProcessInSlices(IEffectBase& effect, Sample** inputs, Sample** outputs, int
     int hostIns = 0, hostOuts = 0;
     for (int i = 0; i < effect.InputChannelCount(); ++i) hostIns += effect.InputChannel(i)->connected ? 1 : 0;
     for (int i = 0; i < effect.OutputChannelCount(); ++i) hostOuts += effect.OutputChannel(i)->connected ? 1 : 0;
-    if (effect.blockSize <= 0) {
+    if (effect.BlockSize() <= 0) {
         // Nothing can be processed without scratch space: replace with silence.
         if (silenceWithoutScratch && outputs)
             for (int i = 0; i < hostOuts; ++i)
@@ -263,7 +264,7 @@ void ProcessInSlices(IEffectBase& effect, Sample** inputs, Sample** outputs, int
         return slice;
     };
     for (int done = 0; done < frames;) {
-        const int n = std::min(frames - done, static_cast<int>(effect.blockSize));
+        const int n = std::min(frames - done, static_cast<int>(effect.BlockSize()));
         attachAndRun([&] { return offset(inputs, hostIns, done); }, [&] { return offset(outputs, hostOuts, done); },
                      n);
         done += n;

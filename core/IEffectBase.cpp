@@ -2,6 +2,7 @@
 #include "ITextCopy.h"
 #include "ITrace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -60,13 +61,6 @@ bool IEffectBase::GetNoteName(int, char* text, std::size_t textSize)
     return false;
 }
 
-bool IEffectBase::SaveState(IByteBuffer& buffer) { return SerializeParams(buffer); }
-
-std::int32_t IEffectBase::LoadState(const IByteBuffer& buffer, std::int32_t start)
-{
-    return UnserializeParams(buffer, start);
-}
-
 int IEffectBase::QueryHost() { return hostKind; }
 
 void IEffectBase::AttachEditor(IEffectEditor* newEditor)
@@ -86,14 +80,27 @@ void IEffectBase::SetLatency(int samples) { latency = samples; }
 void IEffectBase::SetParameterFromGUI(int index, double normalized)
 {
     Trace("IEffectBase::SetParameterFromGUI", __LINE__, "%d:%f", index, normalized);
+    ApplyNormalizedValue(index, normalized, ValueSource::Editor);
+}
+
+bool IEffectBase::ApplyNormalizedValue(int index, double normalized, ValueSource source)
+{
     IEffectLock::Scope hold(lock);
     IParameter* p = Parameter(index);
-    // The parameter ignores a non-finite value; the host must not be told one either.
-    if (!p || !std::isfinite(normalized)) return;
+    // A non-finite value reaches neither the parameter, the editor nor the host.
+    if (!p || !std::isfinite(normalized)) return false;
+    // Hosts and controls speak 0..1; anything outside would store a value the
+    // host reads back differently and a saved project restores differently.
+    normalized = std::clamp(normalized, 0.0, 1.0);
+    if (source == ValueSource::Host && editor) editor->ApplyParameterFromPlugin(index, normalized, true);
+    const double before = p->value;
     p->SetFromNormalized(normalized);
-    parametersEdited = true;
-    HostAutomate(index, normalized);
+    // Only a real change counts as the user's edit: a host re-sending the values
+    // it just loaded must not make a program change store over a factory preset.
+    if (p->value != before) parametersEdited = true;
+    if (source == ValueSource::Editor) HostAutomate(index, normalized);
     ParameterChanged(index);
+    return true;
 }
 
 void IEffectBase::NotifyAllParametersChanged()

@@ -130,11 +130,25 @@ public:
     std::int32_t hostVersion = 0;
     bool doesChunks = false;
     bool isInstrument = false;
-    double sampleRate = 44100.0;
-    std::int32_t blockSize = 0;
     std::int32_t latency = 0;
 
+    double SampleRate() const { return sampleRate; }
+    std::int32_t BlockSize() const { return blockSize; }
+
 protected:
+    double sampleRate = 44100.0;
+    std::int32_t blockSize = 0;
+
+    enum class ValueSource { Host, Editor };
+    // The one path of a normalised value from outside into a parameter: checks the
+    // index and finiteness, clamps to 0..1, tells the editor (host values) or the
+    // host (editor values), marks a real change as an edit and runs
+    // ParameterChanged. False when the value was refused.
+    bool ApplyNormalizedValue(int index, double normalized, ValueSource source);
+    // Marks the current values as differing from the current preset by the
+    // user's hand (a restored state counts).
+    void MarkParametersEdited() { parametersEdited = true; }
+
     void BuildChannelFrame(const char* channelIOStr);
     void RunBlockIntoFloat(int frames, bool accumulate);
     IPresetSlot* FreeSlot() const;

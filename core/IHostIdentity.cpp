@@ -1,3 +1,4 @@
+// Continues IEffectBase: identifying the host.
 #include "IEffectBase.h"
 #include "IHostIdentity.h"
 #include "ITrace.h"
@@ -5,7 +6,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 namespace {
 struct HostEntry {
@@ -14,10 +14,12 @@ struct HostEntry {
 };
 // Searched in this order; the first text found anywhere in the name wins.
 constexpr HostEntry hostTable[] = {
-    {"cubase", 3},  {"reaper", 1},    {"nuendo", 4},    {"cakewalk", 5}, {"samplitude", 8},
-    {"fruity", 7},  {"live", 9},      {"melodyne", 12}, {"vstmanlib", 13}, {"aulab", 14},
-    {"forte", 15},  {"chainer", 16},  {"audition", 17}, {"orion", 18},   {"sawstudio", 20},
-    {"logic", 21},  {"digital", 22},
+    {"cubase", HostCubase},       {"reaper", HostReaper},       {"nuendo", HostNuendo},
+    {"cakewalk", HostCakewalk},   {"samplitude", HostSamplitude}, {"fruity", HostFruity},
+    {"live", HostLive},           {"melodyne", HostMelodyne},   {"vstmanlib", HostVstManLib},
+    {"aulab", HostAulab},         {"forte", HostForte},         {"chainer", HostChainer},
+    {"audition", HostAudition},   {"orion", HostOrion},         {"sawstudio", HostSawStudio},
+    {"logic", HostLogic},         {"digital", HostDigital},
 };
 } // namespace
 
@@ -37,7 +39,7 @@ int HostKindFromName(const char* productText)
     LowerCaseCopy(lower, sizeof lower, productText);
     for (const HostEntry& e : hostTable)
         if (std::strstr(lower, e.text)) return e.kind;
-    return 0;
+    return HostUnknown;
 }
 
 void IEffectBase::SetHost(const char* productText, int packedVersion)
@@ -48,35 +50,6 @@ void IEffectBase::SetHost(const char* productText, int packedVersion)
     char versionText[32];
     std::snprintf(versionText, sizeof versionText, "v%u.%d",
                   static_cast<unsigned>(packedVersion) >> 16, (packedVersion >> 8) & 0xFF);
-    Trace("IEffectBase::SetHost", __LINE__, "host_%sknown:%s:%s", kind == 0 ? "un" : "",
+    Trace("IEffectBase::SetHost", __LINE__, "host_%sknown:%s:%s", kind == HostUnknown ? "un" : "",
           productText ? productText : "", versionText);
-}
-
-void FormatTraceTimestamp(const struct tm& localTime, const char* zoneName, char* out, unsigned outSize)
-{
-    if (!out || outSize == 0) return;
-    char when[64];
-    if (std::strftime(when, sizeof when, "%Y%m%d %H:%M ", &localTime) == 0) when[0] = '\0';
-    char capitals[64];
-    std::size_t n = 0;
-    for (const char* p = zoneName ? zoneName : ""; *p && n + 1 < sizeof capitals; ++p)
-        if (*p >= 'A' && *p <= 'Z') capitals[n++] = *p;
-    capitals[n] = '\0';
-    std::snprintf(out, outSize, "%s%s", when, capitals);
-}
-
-const char* TraceTimestamp()
-{
-    static char text[128];
-    const std::time_t now = std::time(nullptr);
-    struct tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    char zone[64];
-    if (std::strftime(zone, sizeof zone, "%Z", &local) == 0) zone[0] = '\0';
-    FormatTraceTimestamp(local, zone, text, sizeof text);
-    return text;
 }

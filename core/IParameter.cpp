@@ -55,14 +55,19 @@ void IParameter::SetValue(double v)
     else value = v;
 }
 
+double IParameter::ValueForNormalized(double n) const
+{
+    double v = minimum + (maximum - minimum) * std::pow(n, shape);
+    if (kind != KindContinuous) v = std::floor(v / step + 0.5) * step;
+    if (v >= maximum) v = maximum;
+    return v;
+}
+
 void IParameter::SetFromNormalized(double n)
 {
     // A host glitch (NaN or infinity) must not poison the value: keep the last one.
     if (!std::isfinite(n)) return;
-    double v = minimum + (maximum - minimum) * std::pow(n, shape);
-    if (kind != KindContinuous) v = std::floor(v / step + 0.5) * step;
-    if (v >= maximum) v = maximum;
-    value = v;
+    value = ValueForNormalized(n);
 }
 
 double IParameter::ToNormalized(double v) const

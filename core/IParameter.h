@@ -20,11 +20,15 @@ public:
 
     void SetValue(double v);
     void SetFromNormalized(double normalized);
+    // The real value SetFromNormalized would store, without storing it.
+    double ValueForNormalized(double normalized) const;
     double Normalized() const { return ToNormalized(value); }
     double ToNormalized(double v) const;
     // Writes at most outSize bytes, always terminated.
     void FormatForHost(double x, bool isNormalized, char* out, std::size_t outSize) const;
 
+    // Kinds 1 to 3 hold whole numbers; only the continuous kind does not.
+    bool IsIntegerValued() const { return kind >= 1 && kind <= KindEnumerated; }
     const char* Name() const { return name; }
     const char* Label() const { return label; }
     int ValueTextCount() const;

@@ -1,10 +1,37 @@
+// Continues IEffectBase: presets, the parameter state and its chunk header.
 #include "IEffectBase.h"
+#include "IPresets.h"
 #include "ITextCopy.h"
 #include "ITrace.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+
+void StampStateHeader(IByteBuffer& buffer)
+{
+    buffer.Clear();
+    buffer.PutInt32(StateVersionMagic);
+    buffer.PutInt32(StateVersion);
+}
+
+std::int32_t ReadStateHeader(const IByteBuffer& buffer, std::int32_t& startPosition)
+{
+    startPosition = 0;
+    std::int32_t version = 0, magic = 0;
+    if (buffer.GetInt32(0, magic) == 4 && magic == StateVersionMagic) {
+        if (buffer.GetInt32(4, version) == 8) startPosition = 8;
+        else startPosition = -1;
+    }
+    return version;
+}
+
+bool IEffectBase::SaveState(IByteBuffer& buffer) { return SerializeParams(buffer); }
+
+std::int32_t IEffectBase::LoadState(const IByteBuffer& buffer, std::int32_t start)
+{
+    return UnserializeParams(buffer, start);
+}
 
 bool IEffectBase::SerializeParams(IByteBuffer& buffer)
 {
@@ -51,9 +78,9 @@ void IEffectBase::AddPresetFromValues(const char* name, ...)
     std::va_list args;
     va_start(args, name);
     for (int i = 0; i < ParameterCount(); ++i) {
-        const std::int32_t kind = Parameter(i)->kind;
         // Integer-valued kinds are passed as whole numbers, continuous ones as doubles.
-        const double v = (kind >= 1 && kind <= 3) ? static_cast<double>(va_arg(args, int)) : va_arg(args, double);
+        const double v =
+            Parameter(i)->IsIntegerValued() ? static_cast<double>(va_arg(args, int)) : va_arg(args, double);
         slot->state.PutDouble(v);
     }
     va_end(args);

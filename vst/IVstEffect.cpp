@@ -1,4 +1,5 @@
 #include "IVstEffect.h"
+#include "IHostIdentity.h"
 #include "ITrace.h"
 
 #include <cmath>
@@ -24,7 +25,8 @@ IVstEffect::IVstEffect(audioMasterCallback callback, int parameterCount, const c
     effectRecord.numParams = parameterCount;
     effectRecord.numInputs = InputChannelCount();
     effectRecord.numOutputs = OutputChannelCount();
-    effectRecord.flags = doesChunks ? 0x1030 : 0x1010;
+    effectRecord.flags = effFlagsCanReplacing | effFlagsCanDoubleReplacing;
+    if (doesChunks) effectRecord.flags |= effFlagsProgramChunks;
     if (LegalIO(1, -1)) effectRecord.flags |= effFlagsCanMono;
     if (isInstrument) effectRecord.flags |= effFlagsIsSynth;
     effectRecord.initialDelay = latency;
@@ -126,7 +128,8 @@ void IVstEffect::PrepareForHost()
     if (hostPrepared) return;
     hostPrepared = true;
     const int kind = QueryHost();
-    if (kind == 15 || kind == 17 || kind == 18 || kind == 20) RestrictExtraChannels();
+    // These hosts mishandle channels beyond the first configuration's.
+    if (kind == HostForte || kind == HostAudition || kind == HostOrion || kind == HostSawStudio) RestrictExtraChannels();
     effectRecord.numInputs = InputChannelCount();
     inputArrangement.numChannels = InputChannelCount();
     effectRecord.numOutputs = OutputChannelCount();
@@ -198,51 +201,50 @@ void IVstEffect::PrepareHostBuffers(double** inputs, double** outputs, VstInt32 
 
 // The frame shared by the three audio entries: the whole block under the lock.
 template <typename Sample>
-void IVstEffect::RunHostBlock(AEffect* effect, Sample** inputs, Sample** outputs, VstInt32 frames, bool accumulate)
+void IVstEffect::RunHostBlock(Sample** inputs, Sample** outputs, VstInt32 frames, bool accumulate)
 {
-    IVstEffect* plugin = EffectFromRecord(effect);
-    if (!plugin) return;
-    IEffectLock::Scope hold(plugin->lock);
-    plugin->PrepareHostBuffers(inputs, outputs, frames);
-    if constexpr (std::is_same_v<Sample, float>) plugin->ProcessHostFloat(inputs, outputs, frames, accumulate);
-    else plugin->ProcessHostDouble(inputs, outputs, frames);
+    IEffectLock::Scope hold(lock);
+    PrepareHostBuffers(inputs, outputs, frames);
+    if constexpr (std::is_same_v<Sample, float>) ProcessHostFloat(inputs, outputs, frames, accumulate);
+    else ProcessHostDouble(inputs, outputs, frames);
 }
 
 void IVstEffect::VSTProcess(AEffect* effect, float** inputs, float** outputs, VstInt32 frames)
 {
-    RunHostBlock(effect, inputs, outputs, frames, true);
+    if (IVstEffect* plugin = EffectFromRecord(effect)) plugin->RunHostBlock(inputs, outputs, frames, true);
 }
 
 void IVstEffect::VSTProcessReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 frames)
 {
-    RunHostBlock(effect, inputs, outputs, frames, false);
+    if (IVstEffect* plugin = EffectFromRecord(effect)) plugin->RunHostBlock(inputs, outputs, frames, false);
 }
 
 void IVstEffect::VSTProcessDoubleReplacing(AEffect* effect, double** inputs, double** outputs, VstInt32 frames)
 {
-    RunHostBlock(effect, inputs, outputs, frames, false);
+    if (IVstEffect* plugin = EffectFromRecord(effect)) plugin->RunHostBlock(inputs, outputs, frames, false);
 }
 
 float IVstEffect::VSTGetParameter(AEffect* effect, VstInt32 index)
 {
     Trace("IVstEffect::VSTGetParameter", __LINE__, "%d", index);
     IVstEffect* plugin = EffectFromRecord(effect);
-    if (!plugin) return 0.0f;
-    IEffectLock::Scope hold(plugin->lock);
-    const IParameter* p = plugin->Parameter(index);
-    return p ? static_cast<float>(p->Normalized()) : 0.0f;
+    return plugin ? plugin->GetParameterForHost(index) : 0.0f;
 }
 
 void IVstEffect::VSTSetParameter(AEffect* effect, VstInt32 index, float value)
 {
     Trace("IVstEffect::VSTSetParameter", __LINE__, "%d:%f", index, static_cast<double>(value));
-    IVstEffect* plugin = EffectFromRecord(effect);
-    if (!plugin) return;
-    IEffectLock::Scope hold(plugin->lock);
-    IParameter* p = plugin->Parameter(index);
-    if (!p) return;
-    if (plugin->editor) plugin->editor->ApplyParameterFromPlugin(index, static_cast<double>(value), true);
-    p->SetFromNormalized(static_cast<double>(value));
-    plugin->parametersEdited = true;
-    plugin->ParameterChanged(index);
+    if (IVstEffect* plugin = EffectFromRecord(effect)) plugin->SetParameterFromHost(index, value);
+}
+
+void IVstEffect::SetParameterFromHost(VstInt32 index, float value)
+{
+    ApplyNormalizedValue(index, static_cast<double>(value), ValueSource::Host);
+}
+
+float IVstEffect::GetParameterForHost(VstInt32 index)
+{
+    IEffectLock::Scope hold(lock);
+    const IParameter* p = Parameter(index);
+    return p ? static_cast<float>(p->Normalized()) : 0.0f;
 }

@@ -39,13 +39,17 @@ public:
     static void VSTSetParameter(AEffect* effect, VstInt32 index, float value);
 
 protected:
+    VstIntPtr DispatchFromHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
     VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+    void SetParameterFromHost(VstInt32 index, float value);
+    float GetParameterForHost(VstInt32 index);
     VstIntPtr CallHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
                        float opt = 0.0f);
     void PrepareHostBuffers(float** inputs, float** outputs, VstInt32 frames);
     void PrepareHostBuffers(double** inputs, double** outputs, VstInt32 frames);
     template <typename Sample>
-    static void RunHostBlock(AEffect* effect, Sample** inputs, Sample** outputs, VstInt32 frames, bool accumulate);
+    void RunHostBlock(Sample** inputs, Sample** outputs, VstInt32 frames, bool accumulate);
+    static void FormatNormalizedForHost(const IParameter& p, double normalized, char* text);
     VstIntPtr GetChunk(bool bank, void** out);
     VstIntPtr SetChunk(bool bank, const void* bytes, VstIntPtr length);
     VstIntPtr ProcessEvents(VstEvents* events);

@@ -1,3 +1,5 @@
+// Continues IVstEffect: the dispatcher and the state chunks.
+#include "IPresets.h"
 #include "ITextCopy.h"
 #include "ITrace.h"
 #include "IVstEffect.h"
@@ -27,28 +29,32 @@ VstIntPtr IVstEffect::VSTDispatcher(AEffect* effect, VstInt32 opcode, VstInt32 i
                                     float opt)
 {
     IVstEffect* plugin = EffectFromRecord(effect);
-    if (!plugin) return 0;
+    return plugin ? plugin->DispatchFromHost(opcode, index, value, ptr, opt) : 0;
+}
+
+VstIntPtr IVstEffect::DispatchFromHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
     if (opcode == effClose) {
         {
-            IEffectLock::Scope hold(plugin->lock);
+            IEffectLock::Scope hold(lock);
             Trace("IVstEffect::VSTDispatcher", __LINE__, "%d(%s):%d:%d", opcode, OpcodeName(opcode), index,
                   static_cast<int>(value));
         }
         // The lock lives inside the object: leave it before destroying the object.
-        delete plugin;
+        delete this;
         return 0;
     }
     if (opcode == effEditIdle) {
         // Redrawing takes no plug-in lock: the editor is built with the instance
         // and lives as long as it, and the audio thread must not wait for a paint.
-        if (IEffectEditor* editor = plugin->Editor()) editor->EditorIdle();
+        if (editor) editor->EditorIdle();
         return 0;
     }
-    IEffectLock::Scope hold(plugin->lock);
+    IEffectLock::Scope hold(lock);
     if (opcode == effIdle) return 0;
     Trace("IVstEffect::VSTDispatcher", __LINE__, "%d(%s):%d:%d", opcode, OpcodeName(opcode), index,
           static_cast<int>(value));
-    return plugin->Dispatch(opcode, index, value, ptr, opt);
+    return Dispatch(opcode, index, value, ptr, opt);
 }
 
 VstIntPtr IVstEffect::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
@@ -97,9 +103,10 @@ VstIntPtr IVstEffect::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value,
         return 0;
     }
     case effSetBlockSize:
-        if (value < 0 || value > INT32_MAX) return 0;
+        // An impossible size is refused whole: the old size and the audio state stay.
+        if (value < 1 || value > MaxBlockSize) return 0;
         SetBlockSize(static_cast<int>(value));
-        ResetAudioState();
+        if (BlockSize() == value) ResetAudioState();
         return 0;
     case effMainsChanged:
         if (value != 0) {
@@ -158,8 +165,7 @@ VstIntPtr IVstEffect::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value,
     case effVendorSpecific:
         if (index != effGetParamDisplay || !text) return 0;
         if (value >= 0 && value < ParameterCount())
-            Parameter(static_cast<int>(value))->FormatForHost(static_cast<double>(opt), true, text,
-                                                              kVstMaxParamStrLen);
+            FormatNormalizedForHost(*Parameter(static_cast<int>(value)), static_cast<double>(opt), text);
         return 0xBEEF;
     case effCanDo: {
         if (!text) return 0;
@@ -189,11 +195,23 @@ VstIntPtr IVstEffect::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value,
     }
 }
 
+// The text a host shows for a normalised value. For stepped parameters it names
+// the value that setting this normalised value selects (setting rounds, while the
+// display of a real value truncates), so an automation lane shows what is heard.
+void IVstEffect::FormatNormalizedForHost(const IParameter& p, double normalized, char* text)
+{
+    if (p.kind == IParameter::KindContinuous || !std::isfinite(normalized)) {
+        p.FormatForHost(normalized, true, text, kVstMaxParamStrLen);
+        return;
+    }
+    p.FormatForHost(p.ValueForNormalized(std::clamp(normalized, 0.0, 1.0)), false, text, kVstMaxParamStrLen);
+}
+
 VstIntPtr IVstEffect::GetChunk(bool bank, void** out)
 {
     if (!out) return 0;
     IByteBuffer& buffer = bank ? bankState : programState;
-    buffer.StampStateHeader();
+    StampStateHeader(buffer);
     if (bank) StoreCurrentPreset(nullptr);
     const bool ok = SaveState(buffer);
     if (!ok || buffer.Size() <= 0) return 0;
@@ -209,9 +227,15 @@ VstIntPtr IVstEffect::SetChunk(bool bank, const void* bytes, VstIntPtr length)
     if (buffer.ResizeZeroFilled(static_cast<std::int32_t>(length)) < 0) return 0;
     if (length > 0) std::memcpy(buffer.Data(), bytes, static_cast<std::size_t>(length));
     std::int32_t start = 0;
-    const std::int32_t version = buffer.ReadStateHeader(start);
+    const std::int32_t version = ReadStateHeader(buffer, start);
+    // A chunk without one whole value is no saved state: restoring it would zero
+    // the first parameter (Level, silencing the amplifier) and overwrite the preset.
+    if (ParameterCount() > 0 && (start < 0 || buffer.Size() - start < 8)) return 0;
     const std::int32_t position = LoadState(buffer, start);
-    if (!(bank && version >= IByteBuffer::StateVersion)) StoreCurrentPreset(nullptr);
+    // Restored values differ from the current preset as much as edited ones do:
+    // a later program change must keep them in the preset being left.
+    MarkParametersEdited();
+    if (!(bank && version >= StateVersion)) StoreCurrentPreset(nullptr);
     if (position < 0) return 0;
     RefreshEditorControls();
     return 1;
@@ -220,8 +244,11 @@ VstIntPtr IVstEffect::SetChunk(bool bank, const void* bytes, VstIntPtr length)
 VstIntPtr IVstEffect::ProcessEvents(VstEvents* events)
 {
     if (!events) return 0;
+    // The list is variable-length: hosts send any number of events, so it is read
+    // through a pointer to its first entry, not through the declared array.
+    VstEvent* const* list = &events->events[0];
     for (VstInt32 i = 0; i < events->numEvents; ++i) {
-        VstEvent* event = events->events[i];
+        VstEvent* event = list[i];
         if (!event) continue;
         if (event->type == kVstMidiType) {
             const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);

@@ -244,48 +244,6 @@ TEST(ByteBuffer, PutIntoAFullBufferChangesNothing)
     EXPECT_EQ(b.Data(), storage);
 }
 
-TEST(StateHeader, StampReplacesContentWithMagicAndVersion)
-{
-    IByteBuffer b;
-    b.PutDouble(9.0);
-    b.StampStateHeader();
-    const std::vector<std::uint8_t> expected = {0x74, 0x66, 0x66, 0x70, 0x00, 0x00, 0x01, 0x00};
-    EXPECT_EQ(Bytes(b), expected);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.Data()), 4), "tffp");
-}
-
-TEST(StateHeader, ReadHeaderFindsWhereTheBlockStarts)
-{
-    struct Case {
-        const char* what;
-        std::vector<std::int32_t> words; // 32-bit values put in order
-        int extraBytes;                  // bytes of zero appended after them
-        std::int32_t version;
-        std::int32_t start;
-    };
-    const std::int32_t magic = IByteBuffer::StateVersionMagic;
-    const Case cases[] = {
-        {"empty", {}, 0, 0, 0},
-        {"three bytes", {}, 3, 0, 0},
-        {"magic only", {magic}, 0, 0, -1},
-        {"magic and three bytes", {magic}, 3, 0, -1},
-        {"full header", {magic, 0x00010000}, 0, 0x00010000, 8},
-        {"header and block", {magic, 0x00010000}, 40, 0x00010000, 8},
-        {"other version", {magic, 0x00020001}, 8, 0x00020001, 8},
-        {"bare block", {}, 40, 0, 0},
-        {"magic in the wrong place", {0, magic}, 0, 0, 0},
-    };
-    for (const Case& c : cases) {
-        IByteBuffer b;
-        for (std::int32_t w : c.words) b.PutInt32(w);
-        const std::int32_t before = b.Size();
-        if (c.extraBytes > 0) b.ResizeZeroFilled(before + c.extraBytes);
-        std::int32_t start = 12345;
-        EXPECT_EQ(b.ReadStateHeader(start), c.version) << c.what;
-        EXPECT_EQ(start, c.start) << c.what;
-    }
-}
-
 TEST(TextCopy, CopiesAreBoundedAndTerminated)
 {
     struct Case {

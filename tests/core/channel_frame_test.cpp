@@ -115,7 +115,7 @@ TEST(ChannelFrame, SetBlockSizeSizesAndZeroesEveryScratchArray)
     TestEffect fx;
     fx.SetOutputConnections(1, 1, true);
     fx.SetBlockSize(64);
-    EXPECT_EQ(fx.blockSize, 64);
+    EXPECT_EQ(fx.BlockSize(), 64);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(fx.InputChannel(i)->scratch.Size(), 64 * 8);
         EXPECT_EQ(fx.OutputChannel(i)->scratch.Size(), 64 * 8);
@@ -146,15 +146,13 @@ TEST(ChannelFrame, SetBlockSizeRefusesImpossibleSizes)
 {
     TestEffect fx;
     fx.SetBlockSize(128);
-    for (int bad : {-1, -1024, INT32_MIN, INT32_MAX, INT32_MAX / 8 + 1}) {
+    // 0 frames would leave no scratch space and silence double-precision processing.
+    for (int bad : {0, -1, -1024, INT32_MIN, INT32_MAX, INT32_MAX / 8 + 1}) {
         fx.SetBlockSize(bad);
-        EXPECT_EQ(fx.blockSize, 128) << bad;
+        EXPECT_EQ(fx.BlockSize(), 128) << bad;
         EXPECT_EQ(fx.InputChannel(1)->scratch.Size(), 128 * 8) << bad;
         EXPECT_EQ(fx.OutputChannel(1)->scratch.Size(), 128 * 8) << bad;
     }
-    fx.SetBlockSize(0);
-    EXPECT_EQ(fx.blockSize, 0);
-    EXPECT_EQ(fx.InputChannel(0)->scratch.Size(), 0);
 }
 
 TEST(ChannelFrame, ConnectionRangesStopAtTheLastChannel)

@@ -50,11 +50,11 @@ TEST(EffectBase, ConstructionSetsIdentityAndDefaults)
     EXPECT_FALSE(fx.isInstrument);
 
     // Nothing is known about the host yet.
-    EXPECT_EQ(fx.sampleRate, 44100.0);
+    EXPECT_EQ(fx.SampleRate(), 44100.0);
     EXPECT_EQ(fx.hostKind, -1);
     EXPECT_EQ(fx.hostVersion, 0);
     EXPECT_EQ(fx.QueryHost(), -1);
-    EXPECT_EQ(fx.blockSize, 0);
+    EXPECT_EQ(fx.BlockSize(), 0);
     EXPECT_EQ(fx.Editor(), nullptr);
 
     ASSERT_EQ(fx.ParameterCount(), 5);
@@ -239,7 +239,7 @@ TEST(EffectBase, SmallHooksAndSetters)
 {
     TestEffect fx(FiveParameters());
     fx.ChangeSampleRate(96000.0);
-    EXPECT_EQ(fx.sampleRate, 96000.0);
+    EXPECT_EQ(fx.SampleRate(), 96000.0);
     fx.SetLatency(64);
     EXPECT_EQ(fx.latency, 64);
 

@@ -1,3 +1,4 @@
+#include "IPresets.h"
 #include "ITextCopy.h"
 #include "TestEffect.h"
 
@@ -62,7 +63,7 @@ protected:
 TEST_F(StateTest, SaveStateWritesOneDoublePerParameter)
 {
     IByteBuffer chunk;
-    chunk.StampStateHeader();
+    StampStateHeader(chunk);
     ASSERT_TRUE(fx.SaveState(chunk));
     ASSERT_EQ(chunk.Size(), 48);
     const std::uint8_t header[] = {0x74, 0x66, 0x66, 0x70, 0x00, 0x00, 0x01, 0x00};
@@ -102,13 +103,13 @@ TEST_F(StateTest, SerializeReportsABufferThatCannotGrow)
 TEST_F(StateTest, ChunkRoundTripRestoresValues)
 {
     IByteBuffer chunk;
-    chunk.StampStateHeader();
+    StampStateHeader(chunk);
     SetValues({0.1, 0.9, 0.0, 1.0, 0.0});
     ASSERT_TRUE(fx.SaveState(chunk));
     SetValues({0.5, 0.5, 0.5, 0.5, 1.0});
 
     std::int32_t start = 0;
-    EXPECT_EQ(chunk.ReadStateHeader(start), IByteBuffer::StateVersion);
+    EXPECT_EQ(ReadStateHeader(chunk, start), StateVersion);
     EXPECT_EQ(fx.LoadState(chunk, start), 48);
     EXPECT_EQ(Values(), (std::vector<double>{0.1, 0.9, 0.0, 1.0, 0.0}));
     EXPECT_EQ(fx.changed, (std::vector<int>{0, 1, 2, 3, 4}));
@@ -119,7 +120,7 @@ TEST_F(StateTest, ChunkWithoutHeaderIsReadAsABareBlock)
     IByteBuffer block;
     PutAll(block, {0.2, 0.4, 0.6, 0.8, 0.0});
     std::int32_t start = -5;
-    EXPECT_EQ(block.ReadStateHeader(start), 0);
+    EXPECT_EQ(ReadStateHeader(block, start), 0);
     EXPECT_EQ(start, 0);
     EXPECT_EQ(fx.LoadState(block, start), 40);
     EXPECT_EQ(Values(), (std::vector<double>{0.2, 0.4, 0.6, 0.8, 0.0}));
@@ -143,12 +144,12 @@ TEST_F(StateTest, ShortBlockSetsWhatItHoldsAndZeroesTheNext)
         SetValues({0.9, 0.9, 0.9, 0.9, 1.0});
         fx.changed.clear();
         IByteBuffer chunk;
-        chunk.StampStateHeader();
+        StampStateHeader(chunk);
         const double source[] = {0.1, 0.2, 0.3, 0.4, 0.5};
         for (int i = 0; i < c.fullValues; ++i) chunk.PutDouble(source[i]);
         if (c.strayBytes) chunk.ResizeZeroFilled(chunk.Size() + c.strayBytes);
         std::int32_t start = 0;
-        chunk.ReadStateHeader(start);
+        ReadStateHeader(chunk, start);
         EXPECT_EQ(fx.LoadState(chunk, start), -1) << c.what;
         EXPECT_EQ(Values(), c.expected) << c.what;
         EXPECT_EQ(fx.changed, (std::vector<int>{0, 1, 2, 3, 4})) << c.what;
@@ -169,10 +170,10 @@ TEST_F(StateTest, TruncatedHeaderChangesNoValue)
 {
     for (int extra : {0, 3}) {
         IByteBuffer chunk;
-        chunk.PutInt32(IByteBuffer::StateVersionMagic);
+        chunk.PutInt32(StateVersionMagic);
         if (extra) chunk.ResizeZeroFilled(4 + extra);
         std::int32_t start = 0;
-        chunk.ReadStateHeader(start);
+        ReadStateHeader(chunk, start);
         ASSERT_EQ(start, -1);
         SetValues({0.9, 0.8, 0.7, 0.6, 0.0});
         fx.changed.clear();
@@ -431,4 +432,46 @@ TEST_F(StateTest, NextUserPresetNameCountsSlotsThatMentionIt)
     fx.NextUserPresetName(small, 5);
     EXPECT_STREQ(small, "user");
     EXPECT_EQ(small[5], '#');
+}
+
+TEST(StateHeader, StampReplacesContentWithMagicAndVersion)
+{
+    IByteBuffer b;
+    b.PutDouble(9.0);
+    StampStateHeader(b);
+    const std::vector<std::uint8_t> expected = {0x74, 0x66, 0x66, 0x70, 0x00, 0x00, 0x01, 0x00};
+    EXPECT_EQ(std::vector<std::uint8_t>(b.Data(), b.Data() + b.Size()), expected);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.Data()), 4), "tffp");
+}
+
+TEST(StateHeader, ReadHeaderFindsWhereTheBlockStarts)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> words; // 32-bit values put in order
+        int extraBytes;                  // bytes of zero appended after them
+        std::int32_t version;
+        std::int32_t start;
+    };
+    const std::int32_t magic = StateVersionMagic;
+    const Case cases[] = {
+        {"empty", {}, 0, 0, 0},
+        {"three bytes", {}, 3, 0, 0},
+        {"magic only", {magic}, 0, 0, -1},
+        {"magic and three bytes", {magic}, 3, 0, -1},
+        {"full header", {magic, 0x00010000}, 0, 0x00010000, 8},
+        {"header and block", {magic, 0x00010000}, 40, 0x00010000, 8},
+        {"other version", {magic, 0x00020001}, 8, 0x00020001, 8},
+        {"bare block", {}, 40, 0, 0},
+        {"magic in the wrong place", {0, magic}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        IByteBuffer b;
+        for (std::int32_t w : c.words) b.PutInt32(w);
+        const std::int32_t before = b.Size();
+        if (c.extraBytes > 0) b.ResizeZeroFilled(before + c.extraBytes);
+        std::int32_t start = 12345;
+        EXPECT_EQ(ReadStateHeader(b, start), c.version) << c.what;
+        EXPECT_EQ(start, c.start) << c.what;
+    }
 }

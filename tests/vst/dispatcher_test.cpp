@@ -401,13 +401,13 @@ TEST(Dispatcher, SampleRateMustBeARealRate)
         plugin.PrepareAudio(512, 48000.0f);
         const std::uint32_t seed = denormalSeed.load();
         EXPECT_EQ(plugin.Dispatch(effSetSampleRate, 0, 0, nullptr, rate), 0);
-        EXPECT_EQ(plugin.Amp().sampleRate, 48000.0);
+        EXPECT_EQ(plugin.Amp().SampleRate(), 48000.0);
         EXPECT_EQ(plugin.Amp().Model().processRate, 48000.0);
         EXPECT_EQ(denormalSeed.load(), seed) << "no reset for an ignored rate";
     }
     PluginInstance plugin;
     plugin.Dispatch(effSetSampleRate, 0, 0, nullptr, 96000.0f);
-    EXPECT_EQ(plugin.Amp().sampleRate, 96000.0);
+    EXPECT_EQ(plugin.Amp().SampleRate(), 96000.0);
     EXPECT_EQ(plugin.Amp().Model().processRate, 96000.0);
 }
 
@@ -419,7 +419,7 @@ TEST(Dispatcher, BlockSizeOutsideTheLimitsIsIgnored)
         PluginInstance plugin;
         plugin.PrepareAudio(512);
         plugin.Dispatch(effSetBlockSize, 0, size);
-        EXPECT_EQ(plugin.Amp().blockSize, 512);
+        EXPECT_EQ(plugin.Amp().BlockSize(), 512);
         // Still processes whole blocks correctly.
         const BlockOutput out = RunBlock(plugin.effect, AudioEntry::Replacing, TestSignal(600, 0), TestSignal(600, 1),
                                          600, NullNone, 7.0f);
@@ -427,9 +427,9 @@ TEST(Dispatcher, BlockSizeOutsideTheLimitsIsIgnored)
     }
     PluginInstance plugin;
     plugin.Dispatch(effSetBlockSize, 0, 256);
-    EXPECT_EQ(plugin.Amp().blockSize, 256);
+    EXPECT_EQ(plugin.Amp().BlockSize(), 256);
     plugin.Dispatch(effSetBlockSize, 0, 1 << 20);
-    EXPECT_EQ(plugin.Amp().blockSize, 1 << 20);
+    EXPECT_EQ(plugin.Amp().BlockSize(), 1 << 20);
 }
 
 TEST(Dispatcher, MainsOffResetsAndMainsOnDoesNot)
