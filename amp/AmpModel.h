@@ -15,6 +15,10 @@ extern const double levelGainScale;
 struct AmpModel {
     static constexpr int NoiseLength = 44100;
     static constexpr double Epsilon = 1e-20;
+    // +120 dBFS: no real signal comes near it, on the way in, inside the
+    // filters or on the way out. Beyond it a block is clamped and the filters
+    // start again.
+    static constexpr double SaneLimit = 1e6;
 
     enum Channel : int { Clean = 0, Dirty = 1 };
 
@@ -24,6 +28,8 @@ struct AmpModel {
     double driveAmount;
     double NoiseTable[NoiseLength];
     FilterBank bank;
+    // How often a block went beyond SaneLimit and the filters were restarted.
+    std::uint32_t overloadResets;
 
     // Seeds a state that the first reset at any real rate designs completely.
     void Initialise(double rate, double level, double drive);
@@ -53,6 +59,8 @@ struct AmpModel {
     double OutputVoicing(double u);
 
 private:
+    static bool WithinLimit(const double* samples, int frames);
+    static void ClampToLimit(double* samples, int frames);
     template <typename Front>
     void RunPipelined(const double* in0, const double* in1, double* out0, double* out1, int frames, Front front);
 };

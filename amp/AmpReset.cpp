@@ -16,6 +16,7 @@ void AmpModel::Initialise(double rate, double level, double drive)
     SetDrive(drive);
     std::memset(NoiseTable, 0, sizeof NoiseTable);
     bank.Clear();
+    overloadResets = 0;
 }
 
 void AmpModel::RegenerateNoise()

@@ -15,12 +15,20 @@ void FilterBank::ClearMemories()
     std::memset(group2.memory, 0, sizeof group2.memory);
 }
 
-bool FilterBank::MemoriesFinite() const
+bool FilterBank::MemoriesWithin(double limit) const
 {
-    // A sum is non-finite as soon as one term is (or the terms overflow, which
-    // also calls for a clear).
-    double sum = 0.0;
-    for (int k = 0; k < BiquadSlots; ++k) sum += (x1[k] + x2[k]) + (y1[k] + y2[k]);
-    for (int k = 0; k < OnePoleSlots; ++k) sum += group1.memory[k] + group2.memory[k];
-    return std::isfinite(sum);
+    // Written so that a NaN fails the test as well.
+    bool within = true;
+    auto check = [&](double v) { within = within && std::fabs(v) <= limit; };
+    for (int k = 0; k < BiquadSlots; ++k) {
+        check(x1[k]);
+        check(x2[k]);
+        check(y1[k]);
+        check(y2[k]);
+    }
+    for (int k = 0; k < OnePoleSlots; ++k) {
+        check(group1.memory[k]);
+        check(group2.memory[k]);
+    }
+    return within;
 }

@@ -29,7 +29,8 @@ struct FilterBank {
     // Zeroes only the memories: recovery after non-finite samples.
     void ClearMemories();
     // True when every memory holds a finite number.
-    bool MemoriesFinite() const;
+    // True when every memory is a number no larger in magnitude than limit.
+    bool MemoriesWithin(double limit) const;
 
     inline double BiquadStep(int k, double x)
     {

@@ -124,7 +124,31 @@ void AmpModel::Process(const double* in0, const double* in1, double* out0, doubl
         std::memset(out0, 0, static_cast<std::size_t>(frames) * sizeof(double));
         return;
     }
-    // A non-finite sample from upstream must not silence the amplifier for good:
-    // once the memories have gone non-finite, start them again from zero.
-    if (!bank.MemoriesFinite()) bank.ClearMemories();
+    // A non-finite or absurd sample from upstream (far beyond anything real
+    // audio reaches) must neither silence the amplifier for good nor leave the
+    // filters ringing at that level for seconds, and a host must never receive a
+    // non-finite sample: clamp this block and start the memories again from zero.
+    // Audio within the limit passes untouched.
+    if (!WithinLimit(out0, frames) || !bank.MemoriesWithin(SaneLimit)) {
+        ClampToLimit(out0, frames);
+        ClampToLimit(out1, frames);
+        bank.ClearMemories();
+        ++overloadResets;
+    }
+}
+
+bool AmpModel::WithinLimit(const double* samples, int frames)
+{
+    bool within = true;
+    for (int i = 0; i < frames; ++i) within &= std::fabs(samples[i]) <= SaneLimit;
+    return within;
+}
+
+void AmpModel::ClampToLimit(double* samples, int frames)
+{
+    for (int i = 0; i < frames; ++i) {
+        const double s = samples[i];
+        if (std::isnan(s)) samples[i] = 0.0;
+        else if (std::fabs(s) > SaneLimit) samples[i] = std::copysign(SaneLimit, s);
+    }
 }

@@ -94,7 +94,11 @@ bool IEffectBase::ApplyNormalizedValue(int index, double normalized, ValueSource
     normalized = std::clamp(normalized, 0.0, 1.0);
     if (source == ValueSource::Host && editor) editor->ApplyParameterFromPlugin(index, normalized, true);
     const double before = p->value;
-    p->SetFromNormalized(normalized);
+    // A host hears values in single precision: sending back what it read is no
+    // change, and keeps the exact value (a preset's 0.3 stays 0.3, not 0.3f).
+    const bool hostEcho =
+        source == ValueSource::Host && static_cast<float>(p->Normalized()) == static_cast<float>(normalized);
+    if (!hostEcho) p->SetFromNormalized(normalized);
     // Only a real change counts as the user's edit: a host re-sending the values
     // it just loaded must not make a program change store over a factory preset.
     if (p->value != before) parametersEdited = true;
