@@ -27,10 +27,15 @@ struct ConstructionScope {
 
 extern "C" TARNWELL_EXPORT AEffect* VSTPluginMain(audioMasterCallback hostCallback)
 {
+    return CreateEffectRecord(&CreatePluginInstance, hostCallback);
+}
+
+AEffect* CreateEffectRecord(PluginFactory factory, audioMasterCallback hostCallback)
+{
     ConstructionScope hold;
     IVstEffect* plugin = nullptr;
     try {
-        plugin = CreatePluginInstance(hostCallback);
+        plugin = factory(hostCallback);
     } catch (...) {
         plugin = nullptr; // allocation failed somewhere in construction
     }
