@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -129,12 +131,32 @@ TEST(EffectBase, SetParameterFromGUISetsThenAutomatesThenNotifies)
     EXPECT_EQ(fx.events, (std::vector<std::string>{"automate 4", "changed 4"}));
 }
 
-TEST(EffectBase, SetParameterFromGUIIgnoresUnknownIndexes)
+TEST(EffectBase, SetParameterFromGUIRefusesUnknownIndexesAndNonFiniteValues)
 {
     TestEffect fx(FiveParameters());
+    DefineAmpLikeParameters(fx);
+    const double before = fx.Parameter(0)->value;
     fx.SetParameterFromGUI(5, 0.5);
     fx.SetParameterFromGUI(-1, 0.5);
-    EXPECT_TRUE(fx.events.empty());
+    for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) fx.SetParameterFromGUI(0, bad);
+    EXPECT_TRUE(fx.events.empty()) << "neither the host nor the plug-in hears of it";
+    EXPECT_EQ(fx.Parameter(0)->value, before);
+    EXPECT_FALSE(fx.ParametersEdited());
+}
+
+TEST(EffectBase, SetParameterFromGUIClampsAndCountsRealChangesAsEdits)
+{
+    TestEffect fx(FiveParameters());
+    DefineAmpLikeParameters(fx);
+    fx.SetParameterFromGUI(0, fx.Parameter(0)->Normalized());
+    EXPECT_FALSE(fx.ParametersEdited()) << "the same value again is no edit";
+    fx.SetParameterFromGUI(0, -0.5);
+    EXPECT_EQ(fx.Parameter(0)->value, 0.0);
+    ASSERT_FALSE(fx.automations.empty());
+    EXPECT_EQ(fx.automations.back().normalized, 0.0) << "the host hears the clamped value";
+    EXPECT_TRUE(fx.ParametersEdited());
+    fx.SetParameterFromGUI(1, 3.0);
+    EXPECT_EQ(fx.Parameter(1)->value, 1.0);
 }
 
 TEST(EffectBase, ParameterChangedRunsUnderTheLock)

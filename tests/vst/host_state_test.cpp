@@ -129,6 +129,12 @@ TEST(HostState, EchoedValuesAreNoEdit)
     plugin.Dispatch(effSetProgram, 0, 1);
     plugin.Dispatch(effSetProgram, 0, 0);
     EXPECT_EQ(Values(plugin)[1], 0.75);
+
+    // And so is an edit made in the editor.
+    plugin.Amp().SetParameterFromGUI(2, 0.25);
+    plugin.Dispatch(effSetProgram, 0, 1);
+    plugin.Dispatch(effSetProgram, 0, 0);
+    EXPECT_EQ(Values(plugin)[2], 0.25);
 }
 
 TEST(HostState, ChunksWithoutOneWholeValueAreRefused)
