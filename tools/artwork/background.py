@@ -243,8 +243,8 @@ def grille(cv, rng):
     i, j = np.floor(u).astype(int), np.floor(v).astype(int)
     fu, fv = u - i, v - j
     warp_up = ((i + j) % 4) < 2
-    warp_col = rgb("#5a3b26")
-    weft_col = rgb("#c9a56a")
+    warp_col = rgb("#634230")
+    weft_col = rgb("#bf9b62")
     nthreads = 400
     warp_var = 1 + 0.08 * rng.standard_normal(nthreads)
     weft_var = 1 + 0.08 * rng.standard_normal(nthreads)
@@ -292,7 +292,7 @@ def grille(cv, rng):
 
 def script_name(cv):
     """'Tarnwell' in ivory script across the grille, with a gold edge."""
-    f = font("script", 84 * SS)
+    f = font("script", 80 * SS)
     text = "Tarnwell"
     tw = text_width(text, f)
     mask_w, mask_h = int(tw / SS) + 40, 130

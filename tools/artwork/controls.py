@@ -140,10 +140,10 @@ def switch_frame(lever_up):
     out = Layer(n * SS, n * SS)
 
     # Shadow of the washer and nut on the plate.
-    out.paint((0, 0, 0), 0.5 * soft(np.hypot(dx - 0.6, dy - 1.1) - 9.6, 2.4))
+    out.paint((0, 0, 0), 0.5 * soft(np.hypot(dx - 0.6, dy - 1.1) - 8.9, 2.4))
 
     # Flat washer with a turned edge.
-    WASHER = 9.4
+    WASHER = 8.7
     washer_edge = smoothstep(WASHER - 1.3, WASHER, r)
     nx, ny = rx_ * washer_edge * 0.7, ry_ * washer_edge * 0.7
     nz = np.sqrt(1 - nx * nx - ny * ny)
@@ -155,11 +155,11 @@ def switch_frame(lever_up):
     out.paint((0, 0, 0), 0.45 * cover(np.abs(r - WASHER + 0.3) - 0.3, SS))
 
     # Hex nut: six flat facets, each tilted away from the centre.
-    APOTHEM = 6.4
+    APOTHEM = 5.9
     sd, centre = hexagon_sd(x, y, c, c, APOTHEM, rotation=math.pi / 6)
     out.paint((0, 0, 0), 0.35 * soft(hexagon_sd(x - 0.4, y - 0.8, c, c, APOTHEM)[0] + 0.0, 1.2))
-    facet = smoothstep(-2.6, -1.9, sd)   # the chamfer band near the rim
-    tilt = 0.62 * facet
+    facet = smoothstep(-1.5, -0.8, sd)   # the chamfer band near the rim
+    tilt = 0.7 * facet
     nx, ny = np.cos(centre) * tilt, np.sin(centre) * tilt
     nz = np.sqrt(1 - nx * nx - ny * ny)
     nut = chrome(nx, ny, nz)
@@ -169,17 +169,17 @@ def switch_frame(lever_up):
     out.paint((0, 0, 0), 0.25 * cover(np.abs(sd + 0.25) - 0.25, SS))
 
     # Threaded bushing the lever comes out of.
-    BUSH = 3.9
+    BUSH = 3.6
     b_edge = smoothstep(BUSH - 1.4, BUSH, r)
     nx, ny = rx_ * b_edge * 0.8, ry_ * b_edge * 0.8
     nz = np.sqrt(1 - nx * nx - ny * ny)
     out.paint(chrome(nx, ny, nz) * 0.95, cover(r - BUSH, SS))
-    out.paint((0.05, 0.05, 0.05), 0.8 * cover(r - 2.3, SS))
+    out.paint((0.05, 0.05, 0.05), 0.8 * cover(r - 2.2, SS))
 
     # The bat lever: a tapered rod ending in a ball, thrown up or down.
     direction = -1 if lever_up else 1
-    tip_y = c + direction * 10.4
-    base_r, neck_r, ball_r = 2.2, 1.5, 3.0
+    tip_y = c + direction * 12.0
+    base_r, neck_r, ball_r = 2.1, 1.35, 2.7
 
     def lever_sd(ox, oy):
         d, t = segment_sd(x - ox, y - oy, c, c, c, tip_y)
@@ -196,10 +196,10 @@ def switch_frame(lever_up):
     # Rod: a cylinder along the lever axis, so its normal runs across it.
     radius = base_r + (neck_r - base_r) * t
     across = np.clip(dx / np.maximum(radius, 1e-6), -1, 1)
-    # The lever leans towards the viewer, so its surface also faces along the throw.
-    lean = 0.35 * direction
+    # Tilted a little towards the sky either way, so the rod keeps its
+    # bright streak in both positions.
     nx = across
-    ny = np.full_like(across, lean) * np.sqrt(1 - across ** 2)
+    ny = -0.3 * np.sqrt(1 - across ** 2)
     nz = np.sqrt(np.clip(1 - nx * nx - ny * ny, 0, 1))
     out.paint(chrome(nx, ny, nz), cover(rod, SS))
     # Ball end: a sphere.
