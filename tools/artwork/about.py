@@ -3,8 +3,8 @@
 import numpy as np
 from PIL import Image, ImageDraw
 
-from common import (blur, cover, down, font, grid, lit, mix, normalise, rgb,
-                    rounded_rect_sd, text_mask, text_width)
+from common import (blur, cover, down, font, grid, mix, normalise, rgb, rounded_rect_sd,
+                    text_mask)
 from background import emblem
 
 W, H = 391, 221

@@ -8,7 +8,7 @@ from PIL import Image, ImageDraw
 
 from common import (blur, blur_clamped, cover, down, emboss, font, grid, lit, mix, normalise,
                     rgb, rounded_rect_sd, segment_sd, smoothstep, soft, text_mask, text_width)
-from controls import chrome, hexagon_sd
+from controls import chrome
 
 W, H = 432, 357
 SS = 4
@@ -192,8 +192,8 @@ def input_jack(cv, cx, cy):
     put(np.zeros(3), 0.4 * cover(np.abs(r - 7.2) - 0.3, SS))
     # Black insulating bush and the socket hole with its contact sleeve.
     bush_n = smoothstep(3.0, 5.4, r) * 0.6
-    diffuse, spec = lit(ux * bush_n, uy * bush_n, np.sqrt(1 - bush_n ** 2))
-    bush = rgb("#1a1715") * (0.6 + 0.7 * diffuse)[..., None] + (spec ** 30 * 0.3)[..., None]
+    diffuse, gloss = lit(ux * bush_n, uy * bush_n, np.sqrt(1 - bush_n ** 2))
+    bush = rgb("#1a1715") * (0.6 + 0.7 * diffuse)[..., None] + (gloss ** 30 * 0.3)[..., None]
     put(bush, cover(r - 5.4, SS))
     sleeve = chrome(-ux * 0.8, -uy * 0.8, np.full_like(r, 0.6)) * 0.55
     put(sleeve, cover(r - 3.4, SS))
@@ -223,8 +223,8 @@ def jewel(cv, cx, cy):
     glow = 1 - 0.55 * (r / 6.0) ** 2
     red = mix(rgb("#7a0c04"), rgb("#ff5a26"), np.clip(glow * (0.8 + 0.2 * facet), 0, 1))
     red = red + (np.exp(-(r / 1.8) ** 2) * 0.5)[..., None] * rgb("#ffd49a")
-    diffuse, spec = lit(ux * r / 7, uy * r / 7, np.sqrt(np.clip(1 - (r / 7) ** 2, 0, 1)))
-    red = red + (spec ** 50 * 0.6)[..., None]
+    diffuse, gloss = lit(ux * r / 7, uy * r / 7, np.sqrt(np.clip(1 - (r / 7) ** 2, 0, 1)))
+    red = red + (gloss ** 50 * 0.6)[..., None]
     put(np.clip(red, 0, 1), cover(r - 5.8, SS))
 
 
@@ -285,8 +285,8 @@ def grille(cv, rng):
     t = np.clip(path / half, -1, 1)
     nx, ny = gx * t, gy * t
     nz = np.sqrt(np.clip(1 - nx * nx - ny * ny, 0, 1))
-    diffuse, spec = lit(nx, ny, nz)
-    piping = rgb("#e6d7b4") * (0.4 + 0.65 * diffuse ** 1.5)[..., None] + (spec ** 30 * 0.25)[..., None]
+    diffuse, gloss = lit(nx, ny, nz)
+    piping = rgb("#e6d7b4") * (0.4 + 0.65 * diffuse ** 1.5)[..., None] + (gloss ** 30 * 0.25)[..., None]
     cv.paint(np.clip(piping, 0, 1), cover(cord - half, SS))
 
 
@@ -319,8 +319,8 @@ def script_name(cv):
     nx, ny = -gx * k, -gy * k
     nz = np.ones_like(nx)
     norm = np.sqrt(nx * nx + ny * ny + nz * nz)
-    diffuse, spec = lit(nx / norm, ny / norm, nz / norm)
-    gold = rgb("#a37b34") * (0.5 + 0.7 * diffuse)[..., None] + (spec ** 20 * 0.5)[..., None] * rgb("#fff0c0")
+    diffuse, gloss = lit(nx / norm, ny / norm, nz / norm)
+    gold = rgb("#a37b34") * (0.5 + 0.7 * diffuse)[..., None] + (gloss ** 20 * 0.5)[..., None] * rgb("#fff0c0")
     c += (np.clip(gold, 0, 1) - c) * rim[..., None]
     # Ivory face, bevelled.
     face_h = blur_clamped(body, 1.1 * SS)
@@ -328,10 +328,10 @@ def script_name(cv):
     k = 2.2 * SS
     nx, ny = -gx * k, -gy * k
     norm = np.sqrt(nx * nx + ny * ny + 1)
-    diffuse, spec = lit(nx / norm, ny / norm, 1 / norm)
+    diffuse, gloss = lit(nx / norm, ny / norm, 1 / norm)
     t = np.clip((y - oy - 40) / 60, 0, 1)
     ivory = mix(rgb("#fbf3dc"), rgb("#e4d3a8"), t) * (0.6 + 0.45 * diffuse)[..., None]
-    ivory += (spec ** 40 * 0.35)[..., None]
+    ivory += (gloss ** 40 * 0.35)[..., None]
     c += (np.clip(ivory, 0, 1) - c) * body[..., None]
 
 
@@ -369,11 +369,11 @@ def emblem(c, x, y, cx, cy, radius):
     put(np.zeros(3), 0.5 * soft(np.hypot(dx - 0.5, dy - 0.9) - radius, 1.5))
     edge = smoothstep(radius - 2.6, radius, r)
     n = edge * 0.75
-    diffuse, spec = lit(ux * n, uy * n, np.sqrt(1 - n * n))
-    brass = rgb("#c9a258") * (0.45 + 0.7 * diffuse)[..., None] + (spec ** 25 * 0.45)[..., None]
+    diffuse, gloss = lit(ux * n, uy * n, np.sqrt(1 - n * n))
+    brass = rgb("#c9a258") * (0.45 + 0.7 * diffuse)[..., None] + (gloss ** 25 * 0.45)[..., None]
     put(np.clip(brass, 0, 1), cover(r - radius, SS))
     inner = radius - 2.6
-    diffuse, spec = lit(ux * 0, uy * 0, np.ones_like(r))
+    diffuse, gloss = lit(ux * 0, uy * 0, np.ones_like(r))
     enamel = mix(rgb("#2a1712"), rgb("#160c09"), np.clip(dy / inner * 0.5 + 0.5, 0, 1))
     # Glossy enamel catches a soft highlight in its upper left.
     enamel = enamel + (np.exp(-(((dx + inner * 0.35) ** 2 + (dy + inner * 0.4) ** 2) / (inner * 0.45) ** 2)) * 0.18)[..., None]

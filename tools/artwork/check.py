@@ -68,7 +68,7 @@ def check_knob(path):
         if a[18, 18] < 1:
             fail(f"knob frame {n + 1}: centre not opaque")
         # The pointer is the only warm, bright paint on the knob.
-        r, g, b = f[..., 0], f[..., 1], f[..., 2]
+        r, b = f[..., 0], f[..., 2]
         ivory = (r > 0.7) & (r - b > 0.1) & (a > 0.5)
         ys, xs = np.nonzero(ivory)
         if len(xs) < 4:

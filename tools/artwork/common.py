@@ -56,7 +56,7 @@ def cover(sd, ss):
 
 def soft(sd, width):
     """Coverage that fades over `width` pixels; for shadows and glows."""
-    return np.clip(0.5 - sd / max(width, 1e-6), 0.0, 1.0) ** 1.0
+    return np.clip(0.5 - sd / max(width, 1e-6), 0.0, 1.0)
 
 
 def smoothstep(e0, e1, x):
@@ -89,10 +89,6 @@ def down(a, ss):
     return a.reshape(h, ss, w, ss, *a.shape[2:]).mean(axis=(1, 3))
 
 
-def up(a, ss):
-    return np.repeat(np.repeat(a, ss, axis=0), ss, axis=1)
-
-
 # ---------------------------------------------------------------- colour
 
 def rgb(hexstr):
@@ -116,20 +112,8 @@ HALF = (LIGHT + np.array([0, 0, 1.0])) / np.linalg.norm(LIGHT + np.array([0, 0, 
 def lit(nx, ny, nz):
     """Diffuse and specular terms for a unit normal field (screen y points down)."""
     diffuse = np.clip(nx * LIGHT[0] + ny * LIGHT[1] + nz * LIGHT[2], 0, 1)
-    spec = np.clip(nx * HALF[0] + ny * HALF[1] + nz * HALF[2], 0, 1)
-    return diffuse, spec
-
-
-def normal(nx, ny):
-    nz = np.sqrt(np.clip(1 - nx * nx - ny * ny, 0, 1))
-    return nx, ny, nz
-
-
-def over(dst, src, alpha):
-    """Paint src with coverage alpha over an opaque dst (in place)."""
-    a = alpha[..., None] if alpha.ndim == dst.ndim - 1 else alpha
-    dst += (src - dst) * a
-    return dst
+    gloss = np.clip(nx * HALF[0] + ny * HALF[1] + nz * HALF[2], 0, 1)
+    return diffuse, gloss
 
 
 class Layer:

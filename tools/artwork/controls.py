@@ -4,7 +4,7 @@ import math
 
 import numpy as np
 
-from common import (Layer, cover, down, grid, lit, mix, rgb, segment_sd, smoothstep, soft)
+from common import Layer, cover, grid, lit, rgb, segment_sd, smoothstep, soft
 
 SS = 8
 
@@ -52,21 +52,20 @@ def knob_frame(angle_deg):
     ny = radial_y * tilt + tang_y * ridge
     nz = np.full_like(nx, 0.75)
     norm = np.sqrt(nx * nx + ny * ny + nz * nz)
-    diffuse, spec = lit(nx / norm, ny / norm, nz / norm)
+    diffuse, gloss = lit(nx / norm, ny / norm, nz / norm)
     groove = 0.5 + 0.5 * np.cos(phase)
     skirt = rgb("#17130f") * (0.35 + 0.9 * diffuse[..., None]) * (0.7 + 0.3 * groove[..., None])
-    skirt = skirt + (spec ** 14)[..., None] * 0.42
+    skirt = skirt + (gloss ** 14)[..., None] * 0.42
     out.paint(skirt, cover(r - R, SS))
 
-    # Flat top: glossy bakelite, faintly domed, with a soft window reflection.
+    # Flat top: glossy bakelite, faintly domed, with one soft highlight.
     dome = np.clip(r / TOP, 0, 1)
     tnx, tny = radial_x * dome * 0.28, radial_y * dome * 0.28
     tnz = np.sqrt(1 - tnx * tnx - tny * tny)
-    diffuse, spec = lit(tnx, tny, tnz)
-    top = rgb("#1b1714") * (0.55 + 0.6 * diffuse[..., None]) + (spec ** 60)[..., None] * 0.55
+    diffuse, gloss = lit(tnx, tny, tnz)
+    top = rgb("#1b1714") * (0.55 + 0.6 * diffuse[..., None]) + (gloss ** 60)[..., None] * 0.55
     # A lighter chamfer where the top meets the skirt.
     rim = np.exp(-((r - TOP) / 0.55) ** 2)
-    rim_light = np.clip(-(radial_x * -0.45 + radial_y * -0.6) * -1, -1, 1)
     top = top + (rim * (0.10 + 0.22 * np.clip(-(radial_x * 0.45 + radial_y * 0.6), 0, 1)))[..., None]
     out.paint(top, cover(r - TOP, SS))
 
@@ -115,8 +114,8 @@ def chrome(nx, ny, nz):
     sky = 0.8 + 0.16 * np.clip(-ry, 0, 1)
     floor = 0.36 + 0.1 * np.clip(ry, 0, 1)
     base = floor + (sky - floor) * horizon
-    diffuse, spec = lit(nx, ny, nz)
-    v = base * (0.75 + 0.25 * diffuse) + spec ** 40 * 0.6
+    diffuse, gloss = lit(nx, ny, nz)
+    v = base * (0.75 + 0.25 * diffuse) + gloss ** 40 * 0.6
     return np.stack([v * 0.97, v * 0.985, v * 1.0], axis=-1)
 
 
