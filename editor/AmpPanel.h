@@ -35,9 +35,9 @@ constexpr int ChannelParam = 4;
 constexpr int SwitchX = 139;
 constexpr int SwitchY = 35;
 constexpr int KnobCount = 4;
-constexpr int KnobX[KnobCount] = {177, 217, 257, 297};
+inline constexpr int KnobX[KnobCount] = {177, 217, 257, 297};
 constexpr int KnobY = 29;
-constexpr int KnobParams[KnobCount] = {LevelParam, DriveParam, LowParam, HighParam};
+inline constexpr int KnobParams[KnobCount] = {LevelParam, DriveParam, LowParam, HighParam};
 constexpr int AboutX = 19;
 constexpr int AboutY = 97;
 // The maker's logo on the background, which opens the about panel.

@@ -27,7 +27,6 @@ public:
     void AddObserver(IObserver* observer);
     // Calls every observer once if something changed since the last call.
     void NotifyObservers();
-    bool HasChanged() const { return changed.load(std::memory_order_relaxed); }
 
 protected:
     // Set from the host's automation thread as well as the window's thread.

@@ -106,7 +106,8 @@ TEST(BitmapCacheUnload, UnloadingTheLibraryFreesEveryCachedImage)
     HMODULE module = LoadLibraryA(path.c_str());
     if (!module && !path.empty() && path[0] == '/') module = LoadLibraryA(("Z:" + path).c_str());
     ASSERT_NE(module, nullptr) << path;
-    auto cacheImages = reinterpret_cast<CacheImagesProc>(GetProcAddress(module, "CacheImages"));
+    void* entry = reinterpret_cast<void*>(GetProcAddress(module, "CacheImages"));
+    auto cacheImages = reinterpret_cast<CacheImagesProc>(entry);
 #else
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
