@@ -1,9 +1,9 @@
 #include "AmpModel.h"
-#include "FilterDesign.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -41,27 +41,194 @@ TEST(AmpModel, LevelLaw)
     EXPECT_EQ(AmpModel::LevelGain(1.0), 0.058525993851165525);
 }
 
-TEST(AmpModel, DesignConstants)
+namespace {
+enum class Design { LowPass, HighPass, Peaking, HighShelf, LowShelf141, OnePole };
+
+// One fixed filter of the chain as designed: where it sits (group 0 is the
+// biquads, 1 and 2 the one-pole groups), its documented design, and the three
+// frequencies it is measured at: its corner or centre and one point on either
+// side, in the pass and stop bands or on the plateaus.
+struct FixedFilter {
+    const char* name;
+    int group;
+    int slot;
+    Design design;
+    double f0;
+    double dB;
+    double octaves;
+    double probes[3];
+};
+
+const FixedFilter fixedFilters[] = {
+    {"input low-pass", 0, 0, Design::LowPass, 650, 0, 1.4, {160, 650, 2600}},
+    {"drive low-pass", 0, 1, Design::LowPass, 2000, 0, 1.4, {500, 2000, 8000}},
+    {"drive shelf", 0, 2, Design::HighShelf, 3100, 12, 0, {200, 3100, 18000}},
+    {"clip high-pass", 0, 3, Design::HighPass, 730, 0, 1.4, {180, 730, 2900}},
+    {"clip low-pass", 0, 4, Design::LowPass, 650, 0, 1.4, {160, 650, 2600}},
+    {"clip shelf", 0, 5, Design::HighShelf, 9000, -24, 0, {1000, 9000, 20000}},
+    {"voicing low shelf", 0, 11, Design::LowShelf141, 700, 9, 0, {30, 287, 15000}},
+    {"voicing 60 Hz", 0, 12, Design::Peaking, 60, 19, 1.0, {20, 60, 240}},
+    {"voicing 3 kHz", 0, 13, Design::Peaking, 3000, 16.5, 1.8, {750, 3000, 12000}},
+    {"voicing 750 Hz", 0, 14, Design::Peaking, 750, 5.7, 1.0, {200, 750, 3000}},
+    {"voicing 1.2 kHz", 0, 15, Design::Peaking, 1200, 2.7, 0.5, {600, 1200, 2400}},
+    {"voicing 3.5 kHz", 0, 16, Design::Peaking, 3500, 2.4, 0.4, {1750, 3500, 7000}},
+    {"voicing 200 Hz", 0, 17, Design::Peaking, 200, 10, 2.0, {50, 200, 800}},
+    {"voicing 430 Hz", 0, 18, Design::Peaking, 430, -4.5, 1.4, {100, 430, 1700}},
+    {"clean high-pass", 0, 19, Design::HighPass, 120, 0, 1.4, {30, 120, 480}},
+    {"clean low-pass", 0, 20, Design::LowPass, 6150, 0, 1.4, {1500, 6150, 18000}},
+    {"clean shelf", 0, 21, Design::HighShelf, 3100, 18.9, 0, {200, 3100, 18000}},
+    {"drive one-pole 723", 1, 0, Design::OnePole, 723.431, 0, 0, {180, 723.431, 1450}},
+    {"double-clip one-pole 2000", 1, 1, Design::OnePole, 2000, 0, 0, {500, 2000, 4000}},
+    {"double-clip one-pole 2700", 1, 2, Design::OnePole, 2700, 0, 0, {675, 2700, 5400}},
+    {"drive one-pole 720", 2, 0, Design::OnePole, 720.484, 0, 0, {180, 720.484, 1450}},
+    {"double-clip one-pole 720", 2, 1, Design::OnePole, 720.484, 0, 0, {180, 720.484, 1450}},
+    {"double-clip one-pole 723", 2, 2, Design::OnePole, 723.431, 0, 0, {180, 723.431, 1450}},
+};
+
+// The gain a filter should have at hz, from its analog prototype. The biquads
+// are bilinear transforms whose corner maps exactly, so the prototype is read at
+// the warped frequency; the bandwidth in octaves sets Q with the usual
+// w0 / sin(w0) correction for that warping. The one-pole is the plain RC
+// low-pass, -3 dB at its corner.
+double PrototypeGainDb(const FixedFilter& f, double hz, double rate)
 {
-    using namespace FilterDesign;
-    const struct {
-        double hz, W;
-    } frequencies[] = {{650, 4084.070449666731},   {2000, 12566.370614359172}, {3100, 19477.874452256718},
-                       {730, 4586.725274241098},   {9000, 56548.66776461628},  {500, 3141.592653589793},
-                       {6000, 37699.11184307752},  {700, 4398.22971502571},    {60, 376.99111843077515},
-                       {3000, 18849.55592153876},  {750, 4712.38898038469},    {1200, 7539.822368615503},
-                       {3500, 21991.14857512855},  {200, 1256.6370614359173},  {430, 2701.769682087222},
-                       {120, 753.9822368615503},   {6150, 38641.58963915445},  {723.431, 4545.451029958235},
-                       {2700, 16964.600329384884}, {720.484, 4526.934482857977}};
-    for (const auto& f : frequencies) EXPECT_EQ(AngularFrequency(f.hz), f.W) << f.hz;
-    const struct {
-        double octaves, k;
-    } bandwidths[] = {{2, 0.6931471805599453},  {1.4, 0.48520302639196167}, {1, 0.34657359027997264},
-                      {1.8, 0.6238324625039507}, {0.5, 0.17328679513998632}, {0.4, 0.13862943611198905}};
-    for (const auto& b : bandwidths) EXPECT_EQ(BandwidthTerm(b.octaves), b.k) << b.octaves;
-    EXPECT_EQ(5.7 / 40.0, 0.14250000000000002);
-    EXPECT_EQ(static_cast<double>(0.41f), 0.4099999964237213);
-    EXPECT_EQ(static_cast<double>(1.41f), 1.409999966621399);
+    using Complex = std::complex<double>;
+    const double pi = 3.141592653589793;
+    if (f.design == Design::OnePole) return -10.0 * std::log10(1.0 + (hz / f.f0) * (hz / f.f0));
+
+    const double A = std::pow(10.0, f.dB / 40.0);
+    const double w0 = 2.0 * pi * f.f0 / rate;
+    double corner = w0;
+    double Q = 1.0 / (2.0 * std::sinh(std::log(2.0) / 2.0 * f.octaves * w0 / std::sin(w0)));
+    if (f.design == Design::HighShelf) Q = 1.0 / std::sqrt(2.0); // slope 1
+    if (f.design == Design::LowShelf141) {
+        // The 0.41 cosine scale moves the corner down to 0.41 f0; the 1.41 divisor
+        // of the sine term sets Q.
+        corner = w0 * static_cast<double>(0.41f);
+        Q = static_cast<double>(1.41f) * std::sin(corner) / std::sin(w0);
+    }
+    const Complex s(0.0, std::tan(pi * hz / rate) / std::tan(corner / 2.0));
+    const double rootA = std::sqrt(A);
+    Complex H;
+    switch (f.design) {
+    case Design::LowPass: H = 1.0 / (s * s + s / Q + 1.0); break;
+    case Design::HighPass: H = s * s / (s * s + s / Q + 1.0); break;
+    case Design::Peaking: H = (s * s + s * (A / Q) + 1.0) / (s * s + s / (A * Q) + 1.0); break;
+    case Design::HighShelf: H = A * (A * s * s + s * (rootA / Q) + 1.0) / (s * s + s * (rootA / Q) + A); break;
+    case Design::LowShelf141: H = A * (s * s + s * (rootA / Q) + A) / (A * s * s + s * (rootA / Q) + 1.0); break;
+    case Design::OnePole: break;
+    }
+    return 20.0 * std::log10(std::abs(H));
+}
+
+// Gain in dB of a filter step for a unit sine at hz: one second to settle, then
+// a least-squares fit of sine and cosine to the next second of output, which
+// needs no whole number of cycles in the window.
+template <typename Step>
+double MeasuredGainDb(Step step, double hz, double rate)
+{
+    const double w = 2.0 * 3.141592653589793 * hz / rate;
+    const int n = static_cast<int>(rate);
+    for (int i = 0; i < n; ++i) step(std::sin(w * i));
+    double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
+    for (int i = n; i < 2 * n; ++i) {
+        const double s = std::sin(w * i), c = std::cos(w * i), y = step(s);
+        ss += s * s;
+        sc += s * c;
+        cc += c * c;
+        ys += y * s;
+        yc += y * c;
+    }
+    const double det = ss * cc - sc * sc;
+    const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+    return 20.0 * std::log10(std::hypot(a, b));
+}
+} // namespace
+
+TEST(AmpModel, FixedFiltersMeasureAsDesigned)
+{
+    // The biquads follow their prototypes to within the measurement's own error
+    // (well under 0.001 dB). The one-pole's matched pole strays from the RC
+    // prototype as the frequency rises: 0.05 dB at 2.7 kHz, 0.21 dB at 5.4 kHz
+    // (44.1 kHz).
+    const double biquadToleranceDb = 0.01, onePoleToleranceDb = 0.25;
+    for (double rate : {44100.0, 48000.0}) {
+        auto model = FreshModel(rate);
+        model->Reset(rate, 0.5, 0.5);
+        for (const FixedFilter& f : fixedFilters) {
+            for (double hz : f.probes) {
+                FilterBank bank = model->bank; // fresh memories for every probe
+                FilterBank::OnePoleGroup& group = f.group == 1 ? bank.group1 : bank.group2;
+                const double measured =
+                    f.group == 0 ? MeasuredGainDb([&](double x) { return bank.BiquadStep(f.slot, x); }, hz, rate)
+                                 : MeasuredGainDb([&](double x) { return FilterBank::OnePoleStep(group, f.slot, x); },
+                                                  hz, rate);
+                const double tolerance = f.group == 0 ? biquadToleranceDb : onePoleToleranceDb;
+                EXPECT_NEAR(measured, PrototypeGainDb(f, hz, rate), tolerance)
+                    << f.name << " at " << hz << " Hz, rate " << rate;
+            }
+        }
+    }
+}
+
+TEST(AmpModel, HighControlKeepsItsFormulaAboveNyquist)
+{
+    // The High control's peak, written out as documented: A = 10^((18 v - 9) / 40),
+    // 6 kHz, 2 octaves, every coefficient divided by a0.
+    struct Coefficients {
+        double b0, b1, b2, a1, a2;
+    };
+    const auto documentedHigh = [](double v, double rate) {
+        const double A = std::pow(10.0, (v * 18.0 - 9.0) / 40.0);
+        const double w0 = 37699.11184307752 / rate;
+        const double S = std::sin(w0), C = std::cos(w0);
+        const double alpha = std::sinh((w0 * 0.6931471805599453) / S) * S;
+        const double a0 = 1.0 + alpha / A;
+        return Coefficients{(1.0 + alpha * A) / a0, (-2.0 * C) / a0, (1.0 - alpha * A) / a0, (-2.0 * C) / a0,
+                            (1.0 - alpha / A) / a0};
+    };
+    const auto slot = [](const FilterBank& b, int k) {
+        return Coefficients{b.b0[k], b.b1[k], b.b2[k], b.a1[k], b.a2[k]};
+    };
+    const auto passThrough = [](const Coefficients& c) {
+        return c.b0 == 1.0 && c.b1 == 0.0 && c.b2 == 0.0 && c.a1 == 0.0 && c.a2 == 0.0;
+    };
+
+    // Both rates put 6 kHz above Nyquist; the peak's formula still gives a stable
+    // filter there, so it is used as it stands, by the reset and by a knob move.
+    for (double rate : {8000.0, 11025.0}) {
+        for (double high : {0.0, 0.5, 1.0}) {
+            SCOPED_TRACE(testing::Message() << "rate " << rate << ", High " << high);
+            auto model = FreshModel(rate);
+            model->Reset(rate, 0.5, high);
+            const Coefficients expected = documentedHigh(high, rate);
+            const auto matches = [&](const Coefficients& c) {
+                EXPECT_EQ(c.b0, expected.b0);
+                EXPECT_EQ(c.b1, expected.b1);
+                EXPECT_EQ(c.b2, expected.b2);
+                EXPECT_EQ(c.a1, expected.a1);
+                EXPECT_EQ(c.a2, expected.a2);
+            };
+            matches(slot(model->bank, 10));
+            model->DesignHigh(1.0 - high);
+            model->DesignHigh(high);
+            matches(slot(model->bank, 10));
+            EXPECT_FALSE(passThrough(slot(model->bank, 10)));
+        }
+    }
+
+    // At 11025 Hz the 9 kHz shelf of the clip path, written out as documented,
+    // has its poles outside the unit circle: that slot alone passes the signal.
+    const double rate = 11025.0;
+    const double A = std::pow(10.0, -0.6);
+    const double w0 = 56548.66776461628 / rate;
+    const double C = std::cos(w0), beta = std::sqrt(A + A) * std::sin(w0);
+    const double shelfA2 = ((A + 1.0) - (A - 1.0) * C - beta) / ((A + 1.0) - (A - 1.0) * C + beta);
+    ASSERT_GE(std::fabs(shelfA2), 1.0);
+    auto model = FreshModel(rate);
+    model->Reset(rate, 0.5, 0.5);
+    for (int k : {0, 1, 2, 3, 4, 5, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21})
+        EXPECT_EQ(passThrough(slot(model->bank, k)), k == 5) << "slot " << k;
 }
 
 TEST(AmpModel, ToneControlsAtCentreAreIdentity)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -124,6 +125,66 @@ TEST(TarnwellAmp, LevelZeroLeavesOnlyTheTinyConstants)
     amp->ParameterChanged(0);
     const AmpRun run = RunDoubleBlock(*amp, Tone(512, 0.9), Tone(512, 0.9));
     for (double s : run.out0) EXPECT_LT(std::fabs(s), 1e-15);
+}
+
+TEST(TarnwellAmp, DirtyAtDriveZeroStillPlaysAndFollowsLevel)
+{
+    // Drive 0 silences only the clip path's clip input; the dirty drive path clips
+    // with its fixed gain whatever Drive says, so the channel still plays.
+    const std::vector<double> tone = Tone(2048);
+    const auto dirtyOutput = [&](double level, double drive) {
+        auto amp = std::make_unique<TarnwellAmp>(nullptr);
+        const double values[5] = {level, drive, 0.5, 0.5, 1};
+        PrepareReference(*amp, 44100.0, values);
+        return RunDoubleBlock(*amp, tone, tone).out0;
+    };
+    const auto rms = [](const std::vector<double>& v) {
+        double sum = 0.0;
+        for (double s : v) sum += s * s;
+        return std::sqrt(sum / static_cast<double>(v.size()));
+    };
+    const std::vector<double> atZero = dirtyOutput(0.5, 0.0), atHalf = dirtyOutput(0.5, 0.5);
+    for (double s : atZero) ASSERT_TRUE(std::isfinite(s));
+    EXPECT_GT(rms(atZero), 0.01);
+    double largestChange = 0.0;
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        largestChange = std::max(largestChange, std::fabs(atZero[i] - atHalf[i]));
+    EXPECT_GT(largestChange, 0.5 * rms(atHalf)) << "Drive must still shape the dirty channel";
+
+    // Everything after the level gain is linear, so the output scales with it;
+    // Level 0 leaves only the tiny constants.
+    const std::vector<double> loud = dirtyOutput(1.0, 0.0), muted = dirtyOutput(0.0, 0.0);
+    const double ratio = AmpModel::LevelGain(1.0) / AmpModel::LevelGain(0.5);
+    const double scale = rms(atZero);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        ASSERT_NEAR(loud[i], ratio * atZero[i], 1e-9 * scale) << "frame " << i;
+        ASSERT_LT(std::fabs(muted[i]), 1e-15) << "frame " << i;
+    }
+
+    // Inside the channel at Drive 0: the clip path gives only its filtered
+    // constants, while the drive path still clips with its fixed gain, so it
+    // neither depends on Drive nor scales with its input.
+    struct Paths {
+        std::vector<double> clip, drive;
+    };
+    const auto paths = [](double drive, double amplitude) {
+        auto amp = std::make_unique<TarnwellAmp>(nullptr);
+        const double values[5] = {0.5, drive, 0.5, 0.5, 1};
+        PrepareReference(*amp, 44100.0, values);
+        Paths p;
+        for (double x : Tone(2048, amplitude)) {
+            p.clip.push_back(amp->Model().DirtyClipPath(x));
+            p.drive.push_back(amp->Model().DirtyDrivePath(x));
+        }
+        return p;
+    };
+    const Paths full = paths(0.0, 0.9), third = paths(0.0, 0.3);
+    for (double s : full.clip) ASSERT_LT(std::fabs(s), 1e-15);
+    EXPECT_EQ(full.drive, paths(1.0, 0.9).drive);
+    double departure = 0.0;
+    for (std::size_t i = 0; i < full.drive.size(); ++i)
+        departure = std::max(departure, std::fabs(full.drive[i] - 3.0 * third.drive[i]));
+    EXPECT_GT(departure, 0.1 * rms(full.drive)) << "the drive path must clip at Drive 0";
 }
 
 TEST(TarnwellAmp, ChannelSwitchResumesFrozenMemories)

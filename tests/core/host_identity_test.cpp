@@ -9,50 +9,63 @@
 #include <ctime>
 #include <string>
 
-TEST(HostIdentity, EveryKnownTextGivesItsKind)
+TEST(HostIdentity, RealProductStrings)
 {
+    // Product strings as hosts send them: the bare product name.
     struct Case {
         const char* product;
         int kind;
     };
     const Case cases[] = {
-        {"cubase", 3},     {"reaper", 1},   {"nuendo", 4},   {"cakewalk", 5}, {"samplitude", 8},
-        {"fruity", 7},     {"live", 9},     {"melodyne", 12}, {"vstmanlib", 13}, {"aulab", 14},
-        {"forte", 15},     {"chainer", 16}, {"audition", 17}, {"orion", 18},   {"sawstudio", 20},
-        {"logic", 21},     {"digital", 22},
-    };
-    for (const Case& c : cases) EXPECT_EQ(HostKindFromName(c.product), c.kind) << c.product;
-}
-
-TEST(HostIdentity, MatchesAnywhereIgnoringCaseInTableOrder)
-{
-    struct Case {
-        const char* product;
-        int kind;
-    };
-    const Case cases[] = {
-        {"REAPER", 1},
-        {"Cockos Reaper x64", 1},
-        {"Cubase with a Reaper bridge", 3},     // cubase is tested first
-        {"Reaper inside Cubase", 3},            // table order, not position in the text
-        {"Ableton Live 11 Suite", 9},
-        {"Live nuendo", 4},                     // nuendo comes before live
-        {"Digital Performer", 22},
-        {"Logic Pro X digital", 21},
-        {"Pro Tools", 0},                       // a known host, but none of the texts
-        {"Ableton", 0},
-        {"", 0},
-        {nullptr, 0},
+        {"REAPER", HostReaper},
+        {"Reaper", HostReaper},
+        {"reaper", HostReaper},
+        {"Cubase", HostCubase},
+        {"CUBASE", HostCubase},
+        {"Cubase VST", HostCubase},
+        {"Nuendo", HostNuendo},
+        {"Live", HostLive},
+        {"LIVE", HostLive},
+        {"Samplitude", HostSamplitude},
+        {"Samplitude Pro X", HostSamplitude},
+        {"Audition", HostAudition},
+        {"SAWStudio", HostSawStudio},
+        {"SawStudio", HostSawStudio},
+        {"Forte", HostForte},
+        {"Chainer", HostChainer},
+        {"Orion", HostOrion},
+        {"Logic Pro", HostLogic},
+        {"Logic Pro X", HostLogic},
+        {"Melodyne", HostMelodyne},
+        {"Cakewalk", HostCakewalk},
+        {"Digital Performer", HostDigital},
+        // Two texts in one name: the earlier table entry wins.
+        {"Nuendo Live", HostNuendo},
+        // A name that merely contains one of the texts is taken for that host.
+        {"LiveProfessor", HostLive},
+        // Known hosts whose names hold none of the texts.
+        {"Ardour", HostUnknown},
+        {"Bitwig Studio", HostUnknown},
+        {"Studio One", HostUnknown},
+        {"FL Studio", HostUnknown},
+        {"Pro Tools", HostUnknown},
+        {"SONAR", HostUnknown},
+        {"WaveLab", HostUnknown},
+        {"Sound Forge", HostUnknown},
+        {"Tracktion", HostUnknown},
+        {"Renoise", HostUnknown},
+        {"", HostUnknown},
+        {nullptr, HostUnknown},
     };
     for (const Case& c : cases) EXPECT_EQ(HostKindFromName(c.product), c.kind) << (c.product ? c.product : "(null)");
 }
 
 TEST(HostIdentity, LongProductTextsAreHandledSafely)
 {
-    const std::string longName = "Reaper " + std::string(2000, 'z');
-    EXPECT_EQ(HostKindFromName(longName.c_str()), 1);
+    const std::string longName = "REAPER" + std::string(2000, 'z');
+    EXPECT_EQ(HostKindFromName(longName.c_str()), HostReaper);
     const std::string noMatch(5000, 'q');
-    EXPECT_EQ(HostKindFromName(noMatch.c_str()), 0);
+    EXPECT_EQ(HostKindFromName(noMatch.c_str()), HostUnknown);
 }
 
 TEST(HostIdentity, LowerCaseCopy)
@@ -76,19 +89,19 @@ TEST(HostIdentity, SetHostStoresKindAndVersionOnce)
 {
     TestEffect fx;
     EXPECT_EQ(fx.QueryHost(), -1);
-    fx.SetHost("Cockos REAPER", 0x050003);
-    EXPECT_EQ(fx.hostKind, 1);
+    fx.SetHost("REAPER", 0x050003);
+    EXPECT_EQ(fx.hostKind, HostReaper);
     EXPECT_EQ(fx.hostVersion, 0x050003);
-    EXPECT_EQ(fx.QueryHost(), 1);
+    EXPECT_EQ(fx.QueryHost(), HostReaper);
 }
 
 TEST(HostIdentity, UnknownOrEmptyProductStillCountsAsAsked)
 {
-    for (const char* product : {"", "Some Other Host", static_cast<const char*>(nullptr)}) {
+    for (const char* product : {"", "Ardour", static_cast<const char*>(nullptr)}) {
         TestEffect fx;
         fx.SetHost(product, 0);
-        EXPECT_EQ(fx.hostKind, 0);
-        EXPECT_EQ(fx.QueryHost(), 0); // not -1: the host is not asked again
+        EXPECT_EQ(fx.hostKind, HostUnknown);
+        EXPECT_EQ(fx.QueryHost(), HostUnknown); // not -1: the host is not asked again
     }
 }
 

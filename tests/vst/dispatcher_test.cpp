@@ -345,16 +345,27 @@ TEST(Programs, OutOfRangeProgramLoadsNothing)
                               std::numeric_limits<VstIntPtr>::min()}) {
         SCOPED_TRACE("program " + std::to_string(static_cast<long long>(program)));
         PluginInstance plugin;
+        const auto storedLevel = [&] {
+            double level = -1.0;
+            EXPECT_EQ(plugin.Amp().Preset(2)->state.GetDouble(0, level), 8);
+            return level;
+        };
         plugin.Dispatch(effSetProgram, 0, 2);
         plugin.Set(0, 0.9f);
+        const double edited = plugin.Amp().Parameter(0)->value;
+        ASSERT_NE(storedLevel(), edited);
         plugin.Dispatch(effSetProgram, 0, program);
         EXPECT_EQ(plugin.Dispatch(effGetProgram), 2);
         EXPECT_EQ(plugin.Get(0), 0.9f);
-        // The edit was still stored into the current program before the attempt.
-        plugin.Set(0, 0.1f);
+        // The edit was still stored into the current program before the attempt:
+        // program 2 holds it at once, and it no longer counts as unsaved.
+        EXPECT_EQ(storedLevel(), edited);
+        EXPECT_FALSE(plugin.Amp().ParametersEdited());
+        // So leaving and coming back without a new edit brings it back.
         plugin.Dispatch(effSetProgram, 0, 3);
+        EXPECT_NE(plugin.Get(0), 0.9f);
         plugin.Dispatch(effSetProgram, 0, 2);
-        EXPECT_EQ(plugin.Get(0), 0.1f);
+        EXPECT_EQ(plugin.Get(0), 0.9f);
     }
 }
 
