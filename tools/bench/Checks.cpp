@@ -50,7 +50,7 @@ bool CheckTarget(const char* title, EntryProc entry)
     // Creating an instance does allocate inside the plug-in: seeing that proves the
     // hooks reach this module, so the zeros below mean something.
     StartCountingAllocations();
-    AEffect* probe = entry(&HostCallback);
+    AEffect* probe = entry(&vsthost::Host::Callback);
     const AllocationCounts creation = StopCountingAllocations();
     if (probe) probe->dispatcher(probe, effClose, 0, 0, nullptr, 0.0f);
     std::printf("    %-54s %6llu allocations (seen, as expected)\n", "creating an instance (the entry point alone)",
