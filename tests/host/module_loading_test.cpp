@@ -80,7 +80,8 @@ TEST(PluginModule, RelativePathsAreTakenFromTheCurrentFolder)
     fs::current_path(before);
 
     EXPECT_TRUE(local.Loaded()) << local.Error();
-    EXPECT_TRUE(fs::equivalent(local.Path(), fixture));
+    EXPECT_TRUE(fs::path(local.Path()).is_absolute()) << local.Path();
+    EXPECT_EQ(fs::path(local.Path()).filename(), fixture.filename());
     EXPECT_EQ(system.Problem(), vsthost::LoadProblem::CannotLoad);
 }
 

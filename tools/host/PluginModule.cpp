@@ -14,7 +14,7 @@ bool PluginModule::Load(const std::string& given)
     path = std::filesystem::absolute(std::filesystem::path(given), ec).string();
     if (ec) path = given;
 
-    handle = OpenLibrary(given, path, error);
+    handle = OpenLibrary(path, error);
     if (!handle) {
         problem = LoadProblem::CannotLoad;
         return false;

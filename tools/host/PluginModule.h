@@ -43,9 +43,8 @@ public:
     const std::string& Error() const { return error; }
 
 private:
-    // The system loader, one source file per platform. `given` is the path as the
-    // caller wrote it, `absolute` the same made absolute.
-    static void* OpenLibrary(const std::string& given, const std::string& absolute, std::string& error);
+    // The system loader, one source file per platform.
+    static void* OpenLibrary(const std::string& path, std::string& error);
     static void* FindSymbol(void* handle, const char* name);
     static void CloseLibrary(void* handle);
 

@@ -5,10 +5,10 @@
 
 namespace vsthost {
 
-void* PluginModule::OpenLibrary(const std::string& /*given*/, const std::string& absolute, std::string& error)
+void* PluginModule::OpenLibrary(const std::string& path, std::string& error)
 {
     // RTLD_LOCAL: two plug-ins built from the same sources must not share symbols.
-    void* library = dlopen(absolute.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* why = dlerror();
         error = why ? why : "dlopen failed";

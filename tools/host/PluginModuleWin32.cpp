@@ -24,25 +24,15 @@ std::string LastSystemError()
     return message;
 }
 
-HMODULE LoadQuietly(const std::string& path)
+} // namespace
+
+void* PluginModule::OpenLibrary(const std::string& path, std::string& error)
 {
     // No message boxes for missing dependencies: the caller reports the failure.
     const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     HMODULE module = LoadLibraryA(path.c_str());
     SetErrorMode(oldMode);
-    return module;
-}
-
-} // namespace
-
-void* PluginModule::OpenLibrary(const std::string& given, const std::string& absolute, std::string& error)
-{
-    HMODULE module = LoadQuietly(absolute);
-    if (module) return module;
-    error = absolute + ": " + LastSystemError();
-    // A path from the Unix side of a cross build, as the test programs under Wine
-    // get them: Wine shows the Unix root as drive Z.
-    if (!given.empty() && given[0] == '/') module = LoadQuietly("Z:" + given);
+    if (!module) error = path + ": " + LastSystemError();
     return module;
 }
 
