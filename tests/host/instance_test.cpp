@@ -70,9 +70,9 @@ TEST(Instance, CreateRefusesBrokenEntryPoints)
 
 TEST(Instance, HelpersSendTheirOpcodesAndArguments)
 {
+    std::vector<Dispatched> journal; // written to until the instance is closed
     vsthost::Instance instance;
     ASSERT_TRUE(instance.Create(&QuietEntry, nullptr));
-    std::vector<Dispatched> journal;
     FakeEffect::Of(instance.Effect()).journal = &journal;
 
     struct Case {
@@ -122,10 +122,10 @@ TEST(Instance, HelpersSendTheirOpcodesAndArguments)
 
 TEST(Instance, ChunksAreCopiedBothWays)
 {
+    std::vector<Dispatched> journal; // written to until the instance is closed
     vsthost::Instance instance;
     ASSERT_TRUE(instance.Create(&QuietEntry, nullptr));
     FakeEffect& fake = FakeEffect::Of(instance.Effect());
-    std::vector<Dispatched> journal;
     fake.journal = &journal;
 
     EXPECT_TRUE(instance.GetChunk(true).empty()) << "a plug-in without a chunk";
@@ -148,10 +148,10 @@ TEST(Instance, ChunksAreCopiedBothWays)
 
 TEST(Instance, EditorRectAndWindow)
 {
+    std::vector<Dispatched> journal; // written to until the instance is closed
     vsthost::Instance instance;
     ASSERT_TRUE(instance.Create(&QuietEntry, nullptr));
     FakeEffect& fake = FakeEffect::Of(instance.Effect());
-    std::vector<Dispatched> journal;
     fake.journal = &journal;
 
     ERect rect{-1, -1, -1, -1};
