@@ -68,12 +68,29 @@ TEST(Instance, CreateRefusesBrokenEntryPoints)
     }
 }
 
-TEST(Instance, HelpersSendTheirOpcodesAndArguments)
-{
-    std::vector<Dispatched> journal; // written to until the instance is closed
+// An instance of the quiet fake, its dispatcher calls journaled.
+class JournaledInstance : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(instance.Create(&QuietEntry, nullptr));
+        fake = &FakeEffect::Of(instance.Effect());
+        fake->journal = &journal;
+    }
+    std::vector<VstInt32> Opcodes() const
+    {
+        std::vector<VstInt32> codes;
+        for (const Dispatched& d : journal) codes.push_back(d.opcode);
+        return codes;
+    }
+
+    std::vector<Dispatched> journal; // declared first: written to until the instance is closed
     vsthost::Instance instance;
-    ASSERT_TRUE(instance.Create(&QuietEntry, nullptr));
-    FakeEffect::Of(instance.Effect()).journal = &journal;
+    FakeEffect* fake = nullptr;
+};
+
+TEST_F(JournaledInstance, HelpersSendTheirOpcodesAndArguments)
+{
 
     struct Case {
         const char* name;
@@ -120,13 +137,9 @@ TEST(Instance, HelpersSendTheirOpcodesAndArguments)
     EXPECT_EQ(instance.GetParameter(2), 0.75f);
 }
 
-TEST(Instance, ChunksAreCopiedBothWays)
+TEST_F(JournaledInstance, ChunksAreCopiedBothWays)
 {
-    std::vector<Dispatched> journal; // written to until the instance is closed
-    vsthost::Instance instance;
-    ASSERT_TRUE(instance.Create(&QuietEntry, nullptr));
-    FakeEffect& fake = FakeEffect::Of(instance.Effect());
-    fake.journal = &journal;
+    FakeEffect& fake = *this->fake;
 
     EXPECT_TRUE(instance.GetChunk(true).empty()) << "a plug-in without a chunk";
     fake.chunk = {1, 2, 3, 4, 5};
@@ -146,13 +159,9 @@ TEST(Instance, ChunksAreCopiedBothWays)
     EXPECT_EQ(fake.receivedIndex, 0);
 }
 
-TEST(Instance, EditorRectAndWindow)
+TEST_F(JournaledInstance, EditorRectAndWindow)
 {
-    std::vector<Dispatched> journal; // written to until the instance is closed
-    vsthost::Instance instance;
-    ASSERT_TRUE(instance.Create(&QuietEntry, nullptr));
-    FakeEffect& fake = FakeEffect::Of(instance.Effect());
-    fake.journal = &journal;
+    FakeEffect& fake = *this->fake;
 
     ERect rect{-1, -1, -1, -1};
     EXPECT_FALSE(instance.EditorRect(rect));
@@ -171,32 +180,20 @@ TEST(Instance, EditorRectAndWindow)
     EXPECT_EQ(journal.back().opcode, effEditClose);
 }
 
-TEST(Instance, CloseUndoesWhatItStartedInReverseOrder)
+TEST_F(JournaledInstance, CloseUndoesWhatItStartedInReverseOrder)
 {
-    std::vector<Dispatched> journal;
-    const auto opcodes = [&] {
-        std::vector<VstInt32> codes;
-        for (const Dispatched& d : journal) codes.push_back(d.opcode);
-        return codes;
-    };
-    {
-        vsthost::Instance instance;
-        ASSERT_TRUE(instance.Create(&QuietEntry, nullptr));
-        FakeEffect& fake = FakeEffect::Of(instance.Effect());
-        fake.journal = &journal;
-        fake.hasEditor = true;
-        instance.Open();
-        instance.Resume();
-        instance.StartProcess();
-        instance.OpenEditor(nullptr);
-        journal.clear();
-    }
-    EXPECT_EQ(opcodes(), (std::vector<VstInt32>{effEditClose, effStopProcess, effMainsChanged, effClose}));
+    fake->hasEditor = true;
+    instance.Open();
+    instance.Resume();
+    instance.StartProcess();
+    instance.OpenEditor(nullptr);
+    journal.clear();
+    instance.Close();
+    EXPECT_EQ(Opcodes(), (std::vector<VstInt32>{effEditClose, effStopProcess, effMainsChanged, effClose}));
     EXPECT_EQ(journal[2].value, 0);
+    EXPECT_EQ(instance.Effect(), nullptr);
 
     // What was already undone is not undone again; a second Close does nothing.
-    journal.clear();
-    vsthost::Instance instance;
     ASSERT_TRUE(instance.Create(&QuietEntry, nullptr));
     FakeEffect::Of(instance.Effect()).journal = &journal;
     instance.Resume();
@@ -204,8 +201,7 @@ TEST(Instance, CloseUndoesWhatItStartedInReverseOrder)
     journal.clear();
     instance.Close();
     instance.Close();
-    EXPECT_EQ(opcodes(), (std::vector<VstInt32>{effClose}));
-    EXPECT_EQ(instance.Effect(), nullptr);
+    EXPECT_EQ(Opcodes(), (std::vector<VstInt32>{effClose}));
 }
 
 TEST(Instance, ProcessHelpersCallTheMatchingFunction)
