@@ -57,7 +57,11 @@ VstIntPtr Instance::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, v
 void Instance::Open() { Dispatch(effOpen); }
 void Instance::SetSampleRate(float rate) { Dispatch(effSetSampleRate, 0, 0, nullptr, rate); }
 void Instance::SetBlockSize(VstInt32 frames) { Dispatch(effSetBlockSize, 0, frames); }
-void Instance::SetProcessPrecision(bool doublePrecision) { Dispatch(effSetProcessPrecision, 0, doublePrecision ? 1 : 0); }
+
+void Instance::SetProcessPrecision(bool doublePrecision)
+{
+    Dispatch(effSetProcessPrecision, 0, doublePrecision ? 1 : 0);
+}
 
 void Instance::Resume()
 {
