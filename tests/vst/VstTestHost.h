@@ -1,112 +1,89 @@
 #pragma once
-// A small stand-in host for the VST 2 tests: a host callback that records every
-// request the plug-in makes and answers the few it must, an owning wrapper around
-// one plug-in instance, and helpers to run audio blocks through the record.
+// A small stand-in host for the VST 2 tests, on the project's host library: a host
+// that records every request the plug-in makes and answers the few it must, an
+// owning wrapper around one instance of the plug-in linked into the test program,
+// and helpers to run audio blocks through the record.
 
+#include "Host.h"
+#include "Instance.h"
 #include "TarnwellAmp.h"
 #include "VstEntry.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-// One request from the plug-in, as it arrived.
-struct HostCall {
-    AEffect* effect = nullptr;
-    VstInt32 opcode = 0;
-    VstInt32 index = 0;
-    VstIntPtr value = 0;
-    bool hasPtr = false;
-    float opt = 0.0f;
-    // audioMasterProcessEvents: the list as sent (the plug-in's storage is gone
-    // after the call, so the events are copied).
-    VstInt32 numEvents = 0;
-    VstIntPtr reserved = -1;
-    const VstEvent* secondSlot = nullptr;
-    std::vector<VstEvent> events;
-    std::vector<const VstEvent*> eventAddresses;
-};
+using HostCall = vsthost::HostCall;
 
-// Finds its state through the record's `user` field, which belongs to the host.
-class RecordingHost {
+// A host setting the tests assign like a field.
+template <typename T>
+class HostSetting {
 public:
-    std::string productString;
-    VstIntPtr vendorVersion = 0;
-    const VstTimeInfo* timeInfo = nullptr;
-    VstIntPtr processEventsAnswer = 1;
-    std::vector<HostCall> calls;
-
-    // Requests from a record that carries no host state (for instance during
-    // VSTPluginMain, before the host could set `user`).
-    static inline std::atomic<int> unattributedCalls{0};
-
-    static VstIntPtr Callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+    using Apply = void (*)(vsthost::Host& host, T value);
+    HostSetting(vsthost::Host& host, Apply apply) : host(host), apply(apply) {}
+    HostSetting& operator=(T value)
     {
-        auto* host = effect ? static_cast<RecordingHost*>(effect->user) : nullptr;
-        if (!host) {
-            ++unattributedCalls;
-            return 0;
-        }
-        return host->Answer(effect, opcode, index, value, ptr, opt);
-    }
-
-    std::vector<VstInt32> Opcodes() const
-    {
-        std::vector<VstInt32> codes;
-        for (const HostCall& c : calls) codes.push_back(c.opcode);
-        return codes;
+        apply(host, value);
+        return *this;
     }
 
 private:
-    VstIntPtr Answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
-    {
-        HostCall call;
-        call.effect = effect;
-        call.opcode = opcode;
-        call.index = index;
-        call.value = value;
-        call.hasPtr = ptr != nullptr;
-        call.opt = opt;
-        VstIntPtr answer = 0;
-        switch (opcode) {
-        case audioMasterGetProductString:
-            if (ptr) {
-                // The plug-in's buffer holds 256 bytes.
-                const std::size_t n = std::min<std::size_t>(productString.size(), 255);
-                std::memcpy(ptr, productString.data(), n);
-                static_cast<char*>(ptr)[n] = '\0';
-                answer = 1;
-            }
-            break;
-        case audioMasterGetVendorVersion:
-            answer = vendorVersion;
-            break;
-        case audioMasterGetTime:
-            answer = reinterpret_cast<VstIntPtr>(timeInfo);
-            break;
-        case audioMasterProcessEvents:
-            if (ptr) {
-                const auto* list = static_cast<const VstEvents*>(ptr);
-                call.numEvents = list->numEvents;
-                call.reserved = list->reserved;
-                call.secondSlot = list->events[1];
-                for (VstInt32 i = 0; i < list->numEvents && i < 2; ++i) {
-                    call.eventAddresses.push_back(list->events[i]);
-                    call.events.push_back(list->events[i] ? *list->events[i] : VstEvent{});
-                }
-            }
-            answer = processEventsAnswer;
-            break;
-        default:
-            break;
+    vsthost::Host& host;
+    Apply apply;
+};
+
+// The host's record, read like a list.
+class RecordedCalls {
+public:
+    explicit RecordedCalls(vsthost::HostTraffic& traffic) : traffic(traffic) {}
+    std::size_t size() const { return traffic.Count(); }
+    bool empty() const { return traffic.Count() == 0; }
+    void clear() { traffic.Clear(); }
+    const HostCall& operator[](std::size_t position) const { return traffic.At(position); }
+
+    struct Iterator {
+        const vsthost::HostTraffic* traffic;
+        std::size_t position;
+        const HostCall& operator*() const { return traffic->At(position); }
+        Iterator& operator++()
+        {
+            ++position;
+            return *this;
         }
-        calls.push_back(std::move(call));
-        return answer;
-    }
+        bool operator!=(const Iterator& other) const { return position != other.position; }
+    };
+    Iterator begin() const { return {&traffic, 0}; }
+    Iterator end() const { return {&traffic, traffic.Count()}; }
+
+private:
+    vsthost::HostTraffic& traffic;
+};
+
+class RecordingHost : public vsthost::Host {
+public:
+    HostSetting<std::string> productString{*this, [](Host& h, std::string text) { h.SetProductString(text); }};
+    HostSetting<VstIntPtr> vendorVersion{*this, [](Host& h, VstIntPtr v) { h.SetVendorVersion(v); }};
+    // The time info to answer, or null for no answer.
+    HostSetting<const VstTimeInfo*> timeInfo{*this, [](Host& h, const VstTimeInfo* info) {
+                                                  if (info)
+                                                      h.SetTimeInfo(*info);
+                                                  else
+                                                      h.ClearTimeInfo();
+                                              }};
+    HostSetting<VstIntPtr> processEventsAnswer{*this, [](Host& h, VstIntPtr a) { h.SetProcessEventsAnswer(a); }};
+    RecordedCalls calls{Traffic()};
+
+    // Requests that named no record a host holds, for instance those made during
+    // VSTPluginMain, before the host could know the record.
+    static inline const struct {
+        int load() const { return vsthost::Host::UnroutedCalls(); }
+    } unattributedCalls{};
+
+    std::vector<VstInt32> Opcodes() const { return Traffic().Opcodes(); }
 };
 
 // One plug-in instance from the entry point, closed with effClose at the end.
@@ -114,13 +91,9 @@ private:
 class PluginInstance {
 public:
     explicit PluginInstance(RecordingHost* host = nullptr)
-        : effect(VSTPluginMain(host ? &RecordingHost::Callback : nullptr))
     {
-        if (effect) effect->user = host;
-    }
-    ~PluginInstance()
-    {
-        if (effect) effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+        instance.Create(&VSTPluginMain, host);
+        effect = instance.Effect();
     }
     PluginInstance(const PluginInstance&) = delete;
     PluginInstance& operator=(const PluginInstance&) = delete;
@@ -128,25 +101,26 @@ public:
     VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
                        float opt = 0.0f)
     {
-        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+        return instance.Dispatch(opcode, index, value, ptr, opt);
     }
     TarnwellAmp& Amp() { return *static_cast<TarnwellAmp*>(EffectFromRecord(effect)); }
-    float Get(int index) { return effect->getParameter(effect, index); }
-    void Set(int index, float value) { effect->setParameter(effect, index, value); }
+    float Get(int index) { return instance.GetParameter(index); }
+    void Set(int index, float value) { instance.SetParameter(index, value); }
 
     // The host's usual start: open, rate, block size, switch on. The noise seed is
     // shared by the process, so it is fixed first: two instances prepared with the
     // same seed produce the same samples.
     void PrepareAudio(int blockSize = 512, float rate = 44100.0f, std::uint32_t seed = 1)
     {
-        Dispatch(effOpen);
+        instance.Open();
         denormalSeed.store(seed);
-        Dispatch(effSetSampleRate, 0, 0, nullptr, rate);
-        Dispatch(effSetBlockSize, 0, blockSize);
-        Dispatch(effMainsChanged, 0, 1);
+        instance.SetSampleRate(rate);
+        instance.SetBlockSize(blockSize);
+        instance.Resume();
     }
 
-    AEffect* effect;
+    vsthost::Instance instance;
+    AEffect* effect = nullptr;
 };
 
 // A guitar-like test signal, different on each channel; float samples, so the

@@ -1,8 +1,10 @@
 // The plug-in library as a host sees it: loaded by path, entered by name.
+#include "PluginModule.h"
 #include "VstTestHost.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -10,9 +12,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <dlfcn.h>
-#include <cstdio>
 #endif
 
 namespace {
@@ -24,36 +23,11 @@ class LoadedModule {
 public:
     LoadedModule()
     {
-#ifdef _WIN32
-        std::string path = TARNWELL_MODULE_PATH;
-        handle = LoadLibraryA(path.c_str());
-        // A build path from the Unix side of a cross build, seen from Wine.
-        if (!handle && !path.empty() && path[0] == '/') handle = LoadLibraryA(("Z:" + path).c_str());
-        if (!handle) error = "LoadLibrary failed for " + path + ", error " + std::to_string(GetLastError());
-#else
-        handle = dlopen(TARNWELL_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) error = dlerror();
-#endif
+        if (!library.Load(TARNWELL_MODULE_PATH)) error = library.Error();
+        handle = library.NativeHandle();
     }
-    ~LoadedModule()
-    {
-#ifdef _WIN32
-        if (handle) FreeLibrary(handle);
-#else
-        if (handle) dlclose(handle);
-#endif
-    }
-    LoadedModule(const LoadedModule&) = delete;
-    LoadedModule& operator=(const LoadedModule&) = delete;
 
-    void* Find(const char* name) const
-    {
-#ifdef _WIN32
-        return handle ? reinterpret_cast<void*>(GetProcAddress(handle, name)) : nullptr;
-#else
-        return handle ? dlsym(handle, name) : nullptr;
-#endif
-    }
+    void* Find(const char* name) const { return library.Symbol(name); }
 
     // Every name the library exports.
     std::set<std::string> Exports() const
@@ -88,11 +62,8 @@ public:
         return names;
     }
 
-#ifdef _WIN32
-    HMODULE handle = nullptr;
-#else
+    vsthost::PluginModule library;
     void* handle = nullptr;
-#endif
     std::string error;
 };
 
@@ -144,9 +115,9 @@ TEST(PluginModule, RecordTextsChunksAndHostTrafficThroughTheLibrary)
     RecordingHost host;
     host.productString = "Some Host";
     host.vendorVersion = 50003;
-    AEffect* e = entry(&RecordingHost::Callback);
-    ASSERT_NE(e, nullptr);
-    e->user = &host;
+    vsthost::Instance instance;
+    ASSERT_TRUE(instance.Create(entry, &host)) << instance.Error();
+    AEffect* e = instance.Effect();
 
     EXPECT_EQ(e->magic, kEffectMagic);
     EXPECT_EQ(e->numPrograms, 16);
@@ -158,7 +129,7 @@ TEST(PluginModule, RecordTextsChunksAndHostTrafficThroughTheLibrary)
     EXPECT_EQ(e->uniqueID, FourCharCode('T', 'n', 'w', 'l'));
     EXPECT_EQ(e->initialDelay, 0);
     EXPECT_EQ(e->ioRatio, 1.0f);
-    EXPECT_EQ(e->user, &host);
+    EXPECT_EQ(e->user, nullptr) << "the host finds its instances without touching the record";
 
     e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
     EXPECT_EQ(host.Opcodes(), (std::vector<VstInt32>{audioMasterGetProductString, audioMasterGetVendorVersion}));
@@ -198,8 +169,6 @@ TEST(PluginModule, RecordTextsChunksAndHostTrafficThroughTheLibrary)
     EXPECT_EQ(e->getParameter(e, 1), 0.8f);
     EXPECT_EQ(e->getParameter(e, 4), 0.0f);
     EXPECT_EQ(host.calls.size(), before) << "processing and state exchange ask the host nothing";
-
-    e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
 }
 
 TEST(PluginModule, ExportsOnlyTheEntryPoint)

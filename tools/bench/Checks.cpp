@@ -48,9 +48,12 @@ bool CheckTarget(const char* title, EntryProc entry)
 {
     std::printf("  %s\n", title);
     // Creating an instance does allocate inside the plug-in: seeing that proves the
-    // hooks reach this module, so the zeros below mean something.
+    // hooks reach this module, so the zeros below mean something. The host is made
+    // first and the record is not routed, so only the entry point is counted.
+    vsthost::Host probeHost;
+    probeHost.Traffic().SetEnabled(false);
     StartCountingAllocations();
-    AEffect* probe = entry(&HostCallback);
+    AEffect* probe = probeHost.CallEntry(entry);
     const AllocationCounts creation = StopCountingAllocations();
     if (probe) probe->dispatcher(probe, effClose, 0, 0, nullptr, 0.0f);
     std::printf("    %-54s %6llu allocations (seen, as expected)\n", "creating an instance (the entry point alone)",

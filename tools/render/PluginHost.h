@@ -1,11 +1,13 @@
 #pragma once
 // Loading a VST 2 plug-in library and driving one effect instance through the
 // binary interface only.
+#include "Host.h"
+#include "Instance.h"
+#include "PluginModule.h"
 #include "Vst2Abi.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +18,6 @@ namespace render {
 inline constexpr const char* kHostProduct = "tarnwell-render";
 inline constexpr const char* kHostVendor = "Tarnwell developers";
 inline constexpr VstInt32 kHostVendorVersion = 1000;
-inline constexpr VstInt32 kHostVstVersion = 2400;
 
 // The plug-in library, loaded for the lifetime of this object. Instances made from
 // it must be destroyed before it.
@@ -30,14 +31,9 @@ public:
 
 private:
     friend class PluginInstance;
-    using EntryProc = AEffect* (*)(audioMasterCallback);
-    struct Unloader {
-        void operator()(void* handle) const noexcept;
-    };
 
     std::filesystem::path path_;
-    std::unique_ptr<void, Unloader> handle_;
-    EntryProc entry_ = nullptr;
+    vsthost::PluginModule module_;
 };
 
 struct PluginIdentity {
@@ -63,7 +59,6 @@ std::string FormatUniqueID(VstInt32 id);
 class PluginInstance {
 public:
     explicit PluginInstance(const PluginLibrary& library);
-    ~PluginInstance();
     PluginInstance(const PluginInstance&) = delete;
     PluginInstance& operator=(const PluginInstance&) = delete;
 
@@ -74,7 +69,7 @@ public:
     void Start(double sampleRate, int blockSize, bool doublePrecision);
     void Stop();
 
-    int ProgramCount() const { return effect_->numPrograms; }
+    int ProgramCount() const { return instance_.Effect()->numPrograms; }
     std::string ProgramName(int index) const;
     int CurrentProgram() const;
     std::string CurrentProgramName() const;
@@ -82,7 +77,7 @@ public:
     // First program whose name equals `name`, ignoring case.
     std::optional<int> FindProgram(const std::string& name) const;
 
-    int ParamCount() const { return effect_->numParams; }
+    int ParamCount() const { return instance_.Effect()->numParams; }
     std::string ParamName(int index) const;
     std::string ParamDisplay(int index) const;
     std::string ParamLabel(int index) const;
@@ -97,9 +92,9 @@ public:
                  int frames);
 
 private:
-    std::string Text(VstInt32 opcode, VstInt32 index) const;
-
-    AEffect* effect_ = nullptr;
+    // Declared first so that it outlives the instance routed to it.
+    vsthost::Host host_;
+    vsthost::Instance instance_;
     bool started_ = false;
     bool doublePrecision_ = false;
     int blockSize_ = 0;
