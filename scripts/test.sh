@@ -45,14 +45,16 @@ done
 echo "== building address/undefined sanitizer tests"
 bash scripts/build.sh asan
 for t in $(find build/asan/tests -name '*_tests' -type f -perm -u+x | sort); do
-    [ "$(basename "$t")" = vst_stress_tests ] && continue # run under the thread sanitizer below
+    case "$(basename "$t")" in vst_stress_tests | editor_stress_tests) continue ;; esac # thread sanitizer below
     run_suite "asan $(basename "$t")" env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 "$t"
 done
 
-echo "== building thread sanitizer stress test"
+echo "== building thread sanitizer stress tests"
 bash scripts/build.sh tsan
-run_suite "tsan vst_stress_tests" env TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    "$(find build/tsan/tests -name vst_stress_tests -type f | head -n 1)"
+for t in vst_stress_tests editor_stress_tests; do
+    run_suite "tsan $t" env TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+        "$(find build/tsan/tests -name "$t" -type f | head -n 1)"
+done
 
 echo "== building Windows"
 bash scripts/build.sh win
