@@ -1,0 +1,42 @@
+# Run as cmake -DOUTPUT=<file.cpp> -DIMAGES=<type>|<id>|<file>|... -P GenerateImageTable.cmake
+# Writes a C++ source holding each file's bytes and a table that links itself
+# into the editor's image resources at start-up.
+string(REPLACE "|" ";" entries "${IMAGES}")
+list(LENGTH entries count)
+math(EXPR last "${count} - 1")
+set(arrays "")
+set(rows "")
+set(index 0)
+foreach(i RANGE 0 ${last} 3)
+  math(EXPR at_id "${i} + 1")
+  math(EXPR at_file "${i} + 2")
+  list(GET entries ${i} type)
+  list(GET entries ${at_id} id)
+  list(GET entries ${at_file} file)
+  if(NOT EXISTS "${file}")
+    message(FATAL_ERROR "image ${file} not found")
+  endif()
+  file(READ "${file}" hex HEX)
+  string(LENGTH "${hex}" digits)
+  if(digits EQUAL 0)
+    message(FATAL_ERROR "image ${file} is empty")
+  endif()
+  # Sixteen bytes a line.
+  string(REGEX REPLACE "([0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f])"
+         "\\1\n" hex "${hex}")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  get_filename_component(base "${file}" NAME)
+  string(APPEND arrays "// ${base}\nconst unsigned char image${index}[] = {\n${bytes}};\n\n")
+  string(APPEND rows "    {\"${type}\", ${id}, image${index}, sizeof(image${index})},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+
+set(text "// Generated from the image files by GenerateImageTable.cmake; do not edit.\n")
+string(APPEND text "#include \"ImageResources.h\"\n\nnamespace {\n\n${arrays}")
+string(APPEND text "const IEmbeddedImage images[] = {\n${rows}};\n\n")
+string(APPEND text "IEmbeddedImageTable table = {images, ${index}, nullptr};\n")
+string(APPEND text "[[maybe_unused]] const bool linked = RegisterEmbeddedImages(&table);\n\n} // namespace\n")
+# Rewritten only when the text changes, so dependants are not rebuilt for nothing.
+file(WRITE "${OUTPUT}.tmp" "${text}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")
