@@ -1,5 +1,5 @@
 # tarnwell_embed_images(<target> <name> <type> <id> <file> [<type> <id> <file> ...])
-# Builds the image files into <target> as a table of bytes that the editor's
+# Builds the image files into <target> (through the object library <name>) as a table of bytes that the editor's
 # resource lookup finds by type and id: the resource script's counterpart on
 # systems without module resources. Only CMake and the compiler are used.
 set(TARNWELL_IMAGE_TABLE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/GenerateImageTable.cmake)
@@ -25,5 +25,9 @@ function(tarnwell_embed_images target name)
     DEPENDS ${files} ${TARNWELL_IMAGE_TABLE_SCRIPT}
     COMMENT "Building images into ${name}.cpp"
     VERBATIM)
-  target_sources(${target} PRIVATE ${output})
+  # An object library of this directory owns the generated source, so the
+  # target may live in any directory.
+  add_library(${name} OBJECT ${output})
+  target_link_libraries(${name} PRIVATE tarnwell_editor)
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:${name}>)
 endfunction()

@@ -8,10 +8,8 @@ namespace {
 // beyond what int pixel offsets can address.
 std::size_t BytesFor(std::int64_t width, std::int64_t height, std::int64_t bytesPerPixel)
 {
-    if (width <= 0 || height <= 0) return 0;
-    const std::int64_t bytes = width * height * bytesPerPixel;
-    if (bytes / bytesPerPixel / height != width || bytes > INT_MAX) return 0;
-    return static_cast<std::size_t>(bytes);
+    if (width <= 0 || height <= 0 || width > INT_MAX / bytesPerPixel / height) return 0;
+    return static_cast<std::size_t>(width * height * bytesPerPixel);
 }
 } // namespace
 

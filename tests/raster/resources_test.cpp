@@ -15,6 +15,11 @@ constexpr bool kAssertionsOn = false;
 #else
 constexpr bool kAssertionsOn = true;
 #endif
+#ifdef TARNWELL_ARTWORK
+constexpr bool kArtworkBuiltIn = true;
+#else
+constexpr bool kArtworkBuiltIn = false;
+#endif
 } // namespace
 
 TEST(ImageResources, FindsTheBytesOfAResourceByTypeAndId)
@@ -66,6 +71,40 @@ TEST(ImageResources, ExtensionChoosesTheDecoder)
     ASSERT_NE(flat, nullptr);
     EXPECT_EQ(flat->Width(), 8);
     EXPECT_NEAR(static_cast<int>(At(flat.get(), 4, 4) >> 16 & 0xFF), 200, 2);
+}
+
+TEST(ImageResources, ArtworkHasTheSizesAndColourTypesOfThePanel)
+{
+    if (!kArtworkBuiltIn) GTEST_SKIP() << "the artwork is not in the tree yet";
+    struct Case {
+        int id;
+        const char* name;
+        int width, height;
+        int colorType; // 2 RGB, 6 RGB with alpha
+    };
+    const Case cases[] = {
+        {100, "img/tarnwell_switch.png", 30, 60, 6},
+        {101, "img/tarnwell_knob.png", 36, 2340, 6},
+        {102, "img/background.png", 432, 357, 2},
+        {103, "img/tarnwell_about.png", 391, 221, 6},
+    };
+    for (const Case& c : cases) {
+        const IResourceBytes bytes = FindImageResource(nullptr, "PNG", c.id);
+        ASSERT_GT(bytes.size, 29u) << c.name;
+        // Header: 8 bits a sample, the colour type, not interlaced.
+        EXPECT_EQ(bytes.data[24], 8) << c.name;
+        EXPECT_EQ(bytes.data[25], c.colorType) << c.name;
+        EXPECT_EQ(bytes.data[28], 0) << c.name;
+        std::unique_ptr<IMemorySurface> image(LoadImageResource(nullptr, c.id, c.name));
+        ASSERT_NE(image, nullptr) << c.name;
+        EXPECT_EQ(image->Width(), c.width) << c.name;
+        EXPECT_EQ(image->Height(), c.height) << c.name;
+        if (c.colorType == 2) {
+            bool opaque = true;
+            for (int i = 0; i < c.width * c.height; ++i) opaque = opaque && image->Pixels()[i] >> 24 == 0xFF;
+            EXPECT_TRUE(opaque) << c.name;
+        }
+    }
 }
 
 class LoadStripTest : public RasterEditorTest {};
