@@ -22,8 +22,8 @@ foreach(i RANGE 0 ${last} 3)
     message(FATAL_ERROR "image ${file} is empty")
   endif()
   # Sixteen bytes a line.
-  string(REGEX REPLACE "([0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f])"
-         "\\1\n" hex "${hex}")
+  string(REPEAT "[0-9a-f]" 32 line_pattern)
+  string(REGEX REPLACE "(${line_pattern})" "\\1\n" hex "${hex}")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
   get_filename_component(base "${file}" NAME)
   string(APPEND arrays "// ${base}\nconst unsigned char image${index}[] = {\n${bytes}};\n\n")

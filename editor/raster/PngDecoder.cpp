@@ -75,7 +75,8 @@ IMemorySurface* DecodePng(const void* bytes, std::size_t size)
     if (!image || image->Width() != w || image->Height() != h) png_error(png, "no memory for the image");
     rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
     if (!rows) png_error(png, "no memory for the rows");
-    for (int i = 0; i < h; ++i) rows[i] = reinterpret_cast<png_bytep>(image->Pixels() + static_cast<std::ptrdiff_t>(i) * image->RowSpan());
+    for (int i = 0; i < h; ++i)
+        rows[i] = reinterpret_cast<png_bytep>(image->Pixels() + static_cast<std::ptrdiff_t>(i) * image->RowSpan());
     png_read_image(png, rows);
 
     std::free(rows);

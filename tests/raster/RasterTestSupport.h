@@ -46,6 +46,7 @@ struct PngSpec {
     std::vector<png_byte> paletteAlpha; // tRNS for palette images
     bool greyKey = false;               // tRNS for grey images
     png_color_16 key{};
+    bool interlaced = false;
 };
 
 inline std::vector<std::uint8_t> EncodePng(const PngSpec& spec)
@@ -65,7 +66,8 @@ inline std::vector<std::uint8_t> EncodePng(const PngSpec& spec)
         },
         nullptr);
     png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height),
-                 spec.bitDepth, spec.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 spec.bitDepth, spec.colorType, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     if (!spec.palette.empty())
         png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
@@ -73,7 +75,9 @@ inline std::vector<std::uint8_t> EncodePng(const PngSpec& spec)
         png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()), nullptr);
     if (spec.greyKey) png_set_tRNS(png, info, nullptr, 0, &spec.key);
     png_write_info(png, info);
-    for (const auto& row : spec.rows) png_write_row(png, row.data());
+    const int passes = spec.interlaced ? png_set_interlace_handling(png) : 1;
+    for (int pass = 0; pass < passes; ++pass)
+        for (const auto& row : spec.rows) png_write_row(png, row.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
@@ -97,7 +101,8 @@ inline std::vector<std::uint8_t> EncodeJpeg(int w, int h, int components, const 
     jpeg_set_quality(&c, 100, TRUE);
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<JSAMPLE*>(samples.data() + c.next_scanline * static_cast<std::size_t>(w) * components);
+        const std::size_t at = c.next_scanline * static_cast<std::size_t>(w) * static_cast<std::size_t>(components);
+        JSAMPROW row = const_cast<JSAMPLE*>(samples.data() + at);
         jpeg_write_scanlines(&c, &row, 1);
     }
     jpeg_finish_compress(&c);

@@ -39,6 +39,12 @@ TEST(PngDecoder, ColourTypesBecomeArgbPixels)
     palette.palette = {{10, 20, 30}, {200, 150, 100}};
     PngSpec paletteAlpha = palette;
     paletteAlpha.paletteAlpha = {0, 77};
+    PngSpec interlaced;
+    interlaced.width = 2;
+    interlaced.height = 3;
+    interlaced.colorType = PNG_COLOR_TYPE_RGBA;
+    interlaced.interlaced = true;
+    interlaced.rows = {{9, 9, 9, 9, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9, 9, 9}, {200, 100, 50, 128, 1, 2, 3, 0}};
     PngSpec greyKey = TwoByOne(PNG_COLOR_TYPE_GRAY, 8, {9, 60});
     greyKey.greyKey = true;
     greyKey.key.gray = 60;
@@ -55,6 +61,7 @@ TEST(PngDecoder, ColourTypesBecomeArgbPixels)
         {"grey 1-bit", TwoByOne(PNG_COLOR_TYPE_GRAY, 1, {0x40}), 0xFF000000u, 0xFFFFFFFFu},
         {"grey with alpha", TwoByOne(PNG_COLOR_TYPE_GRAY_ALPHA, 8, {100, 7, 200, 255}), 0x07646464u, 0xFFC8C8C8u},
         {"grey with key colour", greyKey, 0xFF090909u, 0x003C3C3Cu},
+        {"interlaced", interlaced, 0x80C86432u, 0x00010203u},
     };
     for (const Case& c : cases) {
         const auto bytes = EncodePng(c.spec);
@@ -62,9 +69,11 @@ TEST(PngDecoder, ColourTypesBecomeArgbPixels)
         const auto image = Png(bytes);
         ASSERT_NE(image, nullptr) << c.what;
         EXPECT_EQ(image->Width(), 2) << c.what;
-        EXPECT_EQ(image->Height(), 1) << c.what;
-        EXPECT_EQ(At(image.get(), 0, 0), c.first) << std::hex << c.what;
-        EXPECT_EQ(At(image.get(), 1, 0), c.second) << std::hex << c.what;
+        EXPECT_EQ(image->Height(), c.spec.height) << c.what;
+        // The last row holds the pixels to check.
+        const int y = c.spec.height - 1;
+        EXPECT_EQ(At(image.get(), 0, y), c.first) << std::hex << c.what;
+        EXPECT_EQ(At(image.get(), 1, y), c.second) << std::hex << c.what;
     }
 }
 

@@ -38,7 +38,8 @@ TEST(ImageResources, FindsTheBytesOfAResourceByTypeAndId)
     // Wrong type, unknown ids, ids that are no integer resource names.
     EXPECT_EQ(FindImageResource(nullptr, "JPG", 200).data, nullptr);
     EXPECT_EQ(FindImageResource(nullptr, "PNG", 201).data, nullptr);
-    for (const int id : {0, -1, 199, 0x10000 + 200, INT32_MAX}) EXPECT_EQ(FindImageResource(nullptr, "PNG", id).data, nullptr) << id;
+    for (const int id : {0, -1, 199, 0x10000 + 200, INT32_MAX})
+        EXPECT_EQ(FindImageResource(nullptr, "PNG", id).data, nullptr) << id;
     EXPECT_EQ(FindImageResource(nullptr, nullptr, 200).data, nullptr);
 }
 
