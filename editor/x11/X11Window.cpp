@@ -369,7 +369,8 @@ void IEditorWindow::EditorIdle()
     Native& n = *native;
     if (!n.display) return;
     x11::ReapLaunched(n);
-    while (XPending(n.display) > 0) {
+    // A handler may close the window, and the connection with it.
+    while (n.display && XPending(n.display) > 0) {
         XEvent e;
         XNextEvent(n.display, &e);
         switch (e.type) {
