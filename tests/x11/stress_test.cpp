@@ -71,11 +71,12 @@ TEST(X11Stress, AudioAutomationAndEditorTogether)
     // Settled, the window shows the panel for the values the plug-in holds.
     EXPECT_EQ(plugin.ShowsPanel(screen, editor), "");
     const std::vector<std::string> g = Gestures(plugin.Traffic());
-    int open = 0;
+    int open = 0, drags = 0;
     for (const std::string& s : g) {
-        if (s.rfind("begin 1", 0) == 0) ++open;
+        if (s.rfind("begin 1", 0) == 0) ++open, ++drags;
         if (s.rfind("end 1", 0) == 0) --open;
     }
+    EXPECT_GT(drags, 0) << "the user's drags reached the plug-in";
     EXPECT_EQ(open, 0) << "every drag of Drive ended";
     plugin.Close();
 }
