@@ -36,7 +36,7 @@ tsan)
     configure tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWELL_ONLY_TESTS=ON \
         -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_C_FLAGS="-fsanitize=thread" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread"
-    cmake --build "$root/build/tsan" -j "$jobs" --target vst_stress_tests editor_stress_tests
+    cmake --build "$root/build/tsan" -j "$jobs" --target vst_stress_tests editor_stress_tests x11_stress_tests
     ;;
 *)
     echo "usage: scripts/build.sh native|win|asan|tsan" >&2

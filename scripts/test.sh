@@ -36,23 +36,27 @@ run_suite() {
     rm -f "$log"
 }
 
+# Every test program gets a display of its own: the editor's tests need an X
+# server, and the rest must not mind one being there.
+x="xvfb-run -a"
+
 echo "== building native"
 bash scripts/build.sh native
 for t in $(find build/native/tests -name '*_tests' -type f -perm -u+x | sort); do
-    run_suite "native $(basename "$t")" "$t"
+    run_suite "native $(basename "$t")" $x "$t"
 done
 
 echo "== building address/undefined sanitizer tests"
 bash scripts/build.sh asan
 for t in $(find build/asan/tests -name '*_tests' -type f -perm -u+x | sort); do
-    case "$(basename "$t")" in vst_stress_tests | editor_stress_tests) continue ;; esac # thread sanitizer below
-    run_suite "asan $(basename "$t")" env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 "$t"
+    case "$(basename "$t")" in vst_stress_tests | editor_stress_tests | x11_stress_tests) continue ;; esac # below
+    run_suite "asan $(basename "$t")" $x env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 "$t"
 done
 
 echo "== building thread sanitizer stress tests"
 bash scripts/build.sh tsan
-for t in vst_stress_tests editor_stress_tests; do
-    run_suite "tsan $t" env TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+for t in vst_stress_tests editor_stress_tests x11_stress_tests; do
+    run_suite "tsan $t" $x env TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
         "$(find build/tsan/tests -name "$t" -type f | head -n 1)"
 done
 

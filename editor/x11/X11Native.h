@@ -1,0 +1,122 @@
+#pragma once
+// The X11 window layer's own state and the helpers its sources share. Only the
+// sources of editor/x11/ include this header.
+#include "IEditorWindow.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class IControl;
+class IParameter;
+
+// The value-entry field's states. A field shows the parameter's text, selected,
+// until the user clicks into it or types; Enter and Escape (or a right click)
+// are applied by the next tick, which then does nothing else.
+enum class EntryState { Idle, Typing, Refresh, Cancel, Commit };
+
+struct ValueEntry {
+    Window window = 0;
+    IControl* control = nullptr;
+    IParameter* parameter = nullptr;
+    EntryState state = EntryState::Idle;
+    IRectangle area;       // where the field sits in the editor
+    bool isList = false;   // the list of value texts instead of a text field
+    std::string text;      // the field's text
+    bool textSelected = false;
+    std::vector<std::string> items; // the list's entries, value i at index i
+    int selected = -1;     // the list's highlighted entry
+    int rowHeight = 0;
+};
+
+struct IEditorWindow::Native {
+    Display* display = nullptr;
+    Window window = 0;
+    Window parent = 0;
+    Colormap colormap = 0; // ours only when the window has a visual other than its parent's
+    Visual* visual = nullptr;
+    int depth = 0;
+    GC gc = nullptr;
+    XFontStruct* uiFont = nullptr; // the value-entry font
+    bool ownsUiFont = false;
+
+    // The surface as an XImage, remade when the surface's memory or shape changes.
+    XImage* image = nullptr;
+    const std::uint32_t* imagePixels = nullptr;
+    int imageSpan = 0;
+    int imageHeight = 0;
+
+    std::chrono::steady_clock::time_point lastTick;
+    std::chrono::milliseconds tickPeriod{41};
+    IRectangle exposed; // waiting to be shown from the surface
+
+    // Mouse: a left or right press the core saw holds the mouse until a release.
+    bool captured = false;
+    int pointerX = 0; // last position the core was told
+    int pointerY = 0;
+    bool swallowed[2] = {false, false}; // the left or right press went elsewhere: so does its release
+    Time lastLeftPress = 0;
+    int lastLeftX = 0;
+    int lastLeftY = 0;
+    bool lastLeftWasDouble = true; // no earlier press to pair with
+
+    ValueEntry entry;
+
+    // WriteText: the first style asked for picks the font for good.
+    XFontStruct* textFont = nullptr;
+    GC textGc = nullptr;
+    IColorARGB textColor{255, 0, 0, 0};
+    bool textStyleChosen = false;
+    ITextStyle textStyle;
+
+    std::vector<pid_t> launched; // web-page openers not yet reaped
+};
+
+namespace x11 {
+// Double-click rule: a second left press within this time (server time, ms)
+// and this distance of the first.
+constexpr Time DoubleClickTime = 400;
+constexpr int DoubleClickDistance = 4;
+
+// The editor's key code for a key symbol, or -1 when the key has none: space 0,
+// arrows up, down, left, right 1 to 4, digits 5 to 14, letters 15 to 40.
+int KeyCodeForSymbol(KeySym symbol);
+
+// Button and modifier state for a pointer event. The X state is taken before the
+// event, so the button of a press is added and that of a release removed.
+IMouseKeys MouseKeysFor(unsigned int state, unsigned int button, bool isPress);
+
+// Errors on the display are counted instead of reaching the process-wide
+// handler, which would end the host. Install right after opening the display.
+bool TrapErrors(Display* display);
+void ReleaseErrorTrap(Display* display);
+unsigned long ErrorCount(Display* display);
+
+// The value-entry field or list (X11ValueEntry.cpp).
+void OpenValueEntry(IEditorWindow::Native& n, IControl* control, IParameter* parameter);
+void CloseValueEntry(IEditorWindow::Native& n);
+void DrawValueEntry(IEditorWindow::Native& n);
+// A left press at (x, y) of the field.
+void ClickValueEntry(IEditorWindow::Native& n, int x, int y);
+void HoverValueEntry(IEditorWindow::Native& n, int x, int y);
+void TypeIntoValueEntry(IEditorWindow::Native& n, XKeyEvent& e);
+// The tick's part: true when the field took the tick (refresh, cancel or commit).
+bool TickValueEntry(IEditorWindow::Native& n);
+// The number a text field's text commits: a decimal number read from its start
+// the same in every locale, 0 when it does not start with one.
+double ReadDecimal(const std::string& text);
+
+// WriteText's font and GC (X11Text.cpp).
+void ReleaseTextResources(IEditorWindow::Native& n);
+
+// Web-page openers that have finished are reaped.
+void ReapLaunched(IEditorWindow::Native& n);
+
+// A core font for the editor's own texts: a small sans-serif face, else
+// "fixed", else the server's default font. Null only without any font.
+XFontStruct* LoadUiFont(Display* display, bool& owned);
+} // namespace x11
