@@ -46,6 +46,12 @@ for t in $(find build/native/tests -name '*_tests' -type f -perm -u+x | sort); d
     run_suite "native $(basename "$t")" $x "$t"
 done
 
+# The native library loaded, used and unloaded over and over, under valgrind's
+# leak check: anything the library leaves behind at unload fails the run.
+run_suite "valgrind unload_tests" env TARNWELL_UNLOAD_CYCLES=50 \
+    valgrind --quiet --leak-check=full --show-leak-kinds=definite,indirect,possible \
+    --errors-for-leak-kinds=definite,indirect,possible --error-exitcode=1 build/native/tests/unload_tests
+
 echo "== building address/undefined sanitizer tests"
 bash scripts/build.sh asan
 for t in $(find build/asan/tests -name '*_tests' -type f -perm -u+x | sort); do
