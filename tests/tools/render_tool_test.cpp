@@ -1,5 +1,6 @@
 // tarnwell-render run as a user runs it, against the fixture plug-in.
 #include "AudioFiles.h"
+#include "RenderToolTest.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -21,46 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Result {
-    int exitCode;
-    std::string out, err;
-};
-
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-class RenderTool : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("tarnwell-render-" + std::to_string(getpid()) + "-" + test->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override
-    {
-        if (!HasFailure()) fs::remove_all(dir_);
-    }
-
-    fs::path Path(const std::string& name) const { return dir_ / name; }
-
-    Result Run(const std::string& args) const
-    {
-        const fs::path out = Path("stdout.txt"), err = Path("stderr.txt");
-        const std::string command = "cd '" + dir_.string() + "' && '" RENDER_TOOL "' " + args + " >'" +
-                                    out.string() + "' 2>'" + err.string() + "' </dev/null";
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
-    }
-
-    fs::path dir_;
-};
 
 void WriteRaw(const fs::path& path, const std::vector<double>& interleaved, std::size_t extraBytes = 0)
 {

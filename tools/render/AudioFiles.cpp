@@ -1,6 +1,8 @@
 #include "AudioFiles.h"
 
 #include "Failure.h"
+#include "FileNames.h"
+#include "StagedFile.h"
 
 #include <algorithm>
 #include <array>
@@ -22,15 +24,6 @@
 namespace render {
 namespace {
 
-std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
-
-std::string LowerExtension(const std::filesystem::path& path)
-{
-    std::string ext = path.extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
 template <typename T> void PutLE(unsigned char* out, T value)
 {
     using U = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::conditional_t<sizeof(T) == 4, std::uint32_t,
@@ -45,39 +38,6 @@ double GetLEDouble(const unsigned char* in)
     for (std::size_t i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(in[i]) << (8 * i);
     return std::bit_cast<double>(bits);
 }
-
-// The temporary file beside the target and its move into place.
-class StagedFile {
-public:
-    explicit StagedFile(const std::filesystem::path& target) : target_(target)
-    {
-        temp_ = target;
-        temp_ += ".partial";
-    }
-    ~StagedFile()
-    {
-        if (!committed_) {
-            std::error_code ec;
-            std::filesystem::remove(temp_, ec);
-        }
-    }
-    StagedFile(const StagedFile&) = delete;
-    StagedFile& operator=(const StagedFile&) = delete;
-
-    const std::filesystem::path& Temp() const { return temp_; }
-    const std::filesystem::path& Target() const { return target_; }
-    void Commit()
-    {
-        std::error_code ec;
-        std::filesystem::rename(temp_, target_, ec);
-        if (ec) throw Failure("cannot write " + Quoted(target_) + ": " + ec.message());
-        committed_ = true;
-    }
-
-private:
-    std::filesystem::path target_, temp_;
-    bool committed_ = false;
-};
 
 // ---------------------------------------------------------------- raw float64
 

@@ -63,14 +63,20 @@ std::string FormatUniqueID(VstInt32 id)
 
 PluginInstance::PluginInstance(const PluginLibrary& library)
 {
+    Create(library.module_.Entry(), library.Path().filename().string());
+}
+
+PluginInstance::PluginInstance(vsthost::EntryProc entry, const std::string& name) { Create(entry, name); }
+
+void PluginInstance::Create(vsthost::EntryProc entry, const std::string& name)
+{
     // A render has no use for the record of requests, which would only grow.
     host_.Traffic().SetEnabled(false);
     host_.SetProductString(kHostProduct);
     host_.SetVendorString(kHostVendor);
     host_.SetVendorVersion(kHostVendorVersion);
     host_.SetTransport(120.0, 4, 4);
-    if (!instance_.Create(library.module_.Entry(), &host_))
-        throw Failure("plug-in '" + library.Path().filename().string() + "': " + instance_.Error());
+    if (!instance_.Create(entry, &host_)) throw Failure("plug-in '" + name + "': " + instance_.Error());
     instance_.Open();
 }
 

@@ -3,8 +3,11 @@
 #include "AudioFiles.h"
 #include "DemoPhrase.h"
 #include "Failure.h"
+#include "FileNames.h"
 #include "PluginHost.h"
+#include "PanelSnapshot.h"
 #include "Render.h"
+#include "Settings.h"
 
 #include <algorithm>
 #include <charconv>
@@ -62,6 +65,9 @@ options:
   --raw-in FILE        read interleaved little-endian float64 stereo instead of IN
   --raw-out FILE       write interleaved little-endian float64 stereo instead of OUT
   --demo-dir DIR       folder for the demo's files (default: out)
+  --snapshot FILE.png  draw the plug-in's panel, headless, at the settings of
+                       --preset, --param and --channel into an RGB PNG
+  --about              with --snapshot: show the about panel
   -h, --help           show this text
 
 Sound files: any format libsndfile reads; OUT's extension picks the format:
@@ -70,9 +76,9 @@ Sound files: any format libsndfile reads; OUT's extension picks the format:
 
 struct Options {
     std::optional<fs::path> plugin;
-    std::optional<std::string> preset;
-    std::vector<std::pair<std::string, float>> params;
-    std::optional<float> channel;
+    Settings settings;
+    std::optional<fs::path> snapshot;
+    bool about = false;
     std::optional<int> rate;
     int block = kDefaultBlock;
     bool doublePrecision = false;
@@ -128,6 +134,10 @@ Options ParseOptions(int argc, char** argv)
             o.doublePrecision = true;
             continue;
         }
+        if (arg == "--about") {
+            o.about = true;
+            continue;
+        }
         // Options with a value, as "--opt VALUE" or "--opt=VALUE".
         std::string name = arg, value;
         bool haveValue = false;
@@ -137,7 +147,7 @@ Options ParseOptions(int argc, char** argv)
             haveValue = true;
         }
         static const char* const withValue[] = {"--plugin", "--preset",  "--param",   "--channel", "--rate",
-                                                "--block",  "--raw-in", "--raw-out", "--demo-dir"};
+                                                "--block",  "--raw-in", "--raw-out", "--demo-dir", "--snapshot"};
         if (std::find_if(std::begin(withValue), std::end(withValue), [&](const char* n) { return name == n; }) ==
             std::end(withValue))
             throw UsageError("unknown option '" + name + "' (see --help)");
@@ -150,18 +160,18 @@ Options ParseOptions(int argc, char** argv)
             o.plugin = value;
         } else if (name == "--preset") {
             if (value.empty()) throw UsageError("--preset needs an index or a name");
-            o.preset = value;
+            o.settings.preset = value;
         } else if (name == "--param") {
             const auto eq = value.find('=');
             if (eq == std::string::npos || eq == 0)
                 throw UsageError("--param wants NAME=VALUE, not '" + value + "'");
-            o.params.emplace_back(value.substr(0, eq),
+            o.settings.params.emplace_back(value.substr(0, eq),
                                   ParseNormalized("--param " + value.substr(0, eq), value.substr(eq + 1)));
         } else if (name == "--channel") {
             if (value == "clean")
-                o.channel = 0.0f;
+                o.settings.channel = 0.0f;
             else if (value == "dirty")
-                o.channel = 1.0f;
+                o.settings.channel = 1.0f;
             else
                 throw UsageError("--channel wants 'clean' or 'dirty', not '" + value + "'");
         } else if (name == "--rate") {
@@ -174,6 +184,9 @@ Options ParseOptions(int argc, char** argv)
             o.rawOut = value;
         } else if (name == "--demo-dir") {
             o.demoDir = value;
+        } else if (name == "--snapshot") {
+            if (value.empty()) throw UsageError("--snapshot needs a file name");
+            o.snapshot = value;
         }
     }
     return o;
@@ -299,50 +312,6 @@ void PrintSummary(const RenderStats& stats, int rate, const fs::path& out, const
 
 // ---------------------------------------------------------------- set-up and render
 
-// Preset, then parameters, then channel: later settings override what a preset set.
-void ApplySettings(PluginInstance& plugin, const std::optional<std::string>& preset,
-                   const std::vector<std::pair<std::string, float>>& params, std::optional<float> channel)
-{
-    if (preset) {
-        const std::string& p = *preset;
-        int index = -1;
-        if (std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            const auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), index);
-            if (ec != std::errc() || index >= plugin.ProgramCount())
-                throw Failure("preset " + p + " does not exist: the plug-in has " +
-                              std::to_string(plugin.ProgramCount()) + " presets");
-        } else {
-            const auto found = plugin.FindProgram(p);
-            if (!found) {
-                std::string names;
-                for (int i = 0; i < plugin.ProgramCount(); ++i) {
-                    const std::string n = plugin.ProgramName(i);
-                    if (names.find("\"" + n + "\"") == std::string::npos)
-                        names += (names.empty() ? "" : ", ") + ("\"" + n + "\"");
-                }
-                throw Failure("no preset named \"" + p + "\" (presets: " + (names.empty() ? "none" : names) + ")");
-            }
-            index = *found;
-        }
-        plugin.SetProgram(index);
-    }
-    const auto paramNames = [&] {
-        std::string names;
-        for (int i = 0; i < plugin.ParamCount(); ++i) names += (i ? ", " : "") + ("\"" + plugin.ParamName(i) + "\"");
-        return names.empty() ? std::string("none") : names;
-    };
-    for (const auto& [name, value] : params) {
-        const auto index = plugin.FindParam(name);
-        if (!index) throw Failure("no parameter named \"" + name + "\" (parameters: " + paramNames() + ")");
-        plugin.SetParam(*index, value);
-    }
-    if (channel) {
-        const auto index = plugin.FindParam("Channel");
-        if (!index) throw Failure("--channel: the plug-in has no \"Channel\" parameter (parameters: " + paramNames() + ")");
-        plugin.SetParam(*index, *channel);
-    }
-}
-
 struct Job {
     AudioSource* source;
     fs::path out;
@@ -359,7 +328,9 @@ RenderStats RunJob(const PluginLibrary& library, const Options& o, const Job& jo
     if (job.printIdentity) PrintIdentity(plugin.Identity(), library.Path());
     std::fputs(job.heading.c_str(), stdout);
     plugin.Start(job.rate, o.block, o.doublePrecision);
-    ApplySettings(plugin, job.preset, o.params, o.channel);
+    Settings settings = o.settings;
+    settings.preset = job.preset;
+    ApplySettings(plugin, settings);
     PrintSettings(plugin);
     const int pluginInputs = plugin.Identity().numInputs;
     if (job.source->Channels() > pluginInputs)
@@ -410,13 +381,13 @@ int RenderFile(const Options& o, const char* argv0)
         (fileRate > 0 ? std::to_string(fileRate) + " Hz" : std::string("raw")) + ")\n" + "  render   " +
         std::to_string(rate) + " Hz, blocks of " + std::to_string(o.block) + ", " +
         (o.doublePrecision ? "double" : "single") + " precision\n";
-    RunJob(library, o, Job{source.get(), out, o.rawOut.has_value(), rate, o.preset, true, heading});
+    RunJob(library, o, Job{source.get(), out, o.rawOut.has_value(), rate, o.settings.preset, true, heading});
     return 0;
 }
 
 int RenderDemo(const Options& o, const char* argv0)
 {
-    if (o.preset || o.channel)
+    if (o.settings.preset || o.settings.channel)
         throw UsageError("the demo renders both presets \"Clean\" and \"Dirty\": --preset and --channel apply to "
                          "IN OUT renders only");
     const fs::path dir = o.demoDir ? *o.demoDir : fs::path("out");
@@ -457,6 +428,20 @@ int RenderDemo(const Options& o, const char* argv0)
     return 0;
 }
 
+int RenderSnapshot(const Options& o)
+{
+    if (!o.positional.empty() || o.rawIn || o.rawOut || o.demoDir || o.plugin || o.rate)
+        throw UsageError("--snapshot draws the panel of the Tarnwell plug-in built into this program: it takes "
+                         "--preset, --param, --channel and --about, no files, --plugin or --rate");
+    if (LowerExtension(*o.snapshot) != ".png") throw UsageError("--snapshot writes a PNG: name the file *.png");
+    PluginInstance plugin(LinkedInEntry(), "Tarnwell (built in)");
+    const SnapshotResult drawn = WritePanelSnapshot({*o.snapshot, o.settings, o.about}, plugin);
+    std::printf("panel    %s (%d x %d, RGB)%s\n", o.snapshot->string().c_str(), drawn.width, drawn.height,
+                o.about ? ", about panel shown" : "");
+    PrintSettings(plugin);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -466,6 +451,12 @@ int main(int argc, char** argv)
         if (o.help) {
             std::fputs(kHelp, stdout);
             return 0;
+        }
+        if (o.about && !o.snapshot) throw UsageError("--about applies to --snapshot only");
+        if (o.snapshot) {
+            const int code = RenderSnapshot(o);
+            std::fflush(stdout);
+            return code;
         }
         const bool demo = o.positional.empty() && !o.rawIn && !o.rawOut;
         const int code = demo ? RenderDemo(o, argv[0]) : RenderFile(o, argv[0]);
