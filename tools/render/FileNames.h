@@ -23,4 +23,14 @@ inline std::string LowerExtension(const std::filesystem::path& path)
     return ext;
 }
 
+// "-" names standard input or output.
+inline bool IsStdio(const std::filesystem::path& path) { return path == "-"; }
+
+// How messages name a file: 'take.wav', or stdin and stdout.
+inline std::string FileLabel(const std::filesystem::path& path, bool output)
+{
+    if (IsStdio(path)) return output ? "stdout" : "stdin";
+    return Quoted(path);
+}
+
 } // namespace render

@@ -21,7 +21,7 @@ SnapshotResult WritePanelSnapshot(const SnapshotRequest& request, PluginInstance
 {
     IVstEffect* effect = EffectFromRecord(plugin.Record());
     if (!effect) throw Failure("internal error: the linked-in plug-in has no effect object");
-    ApplySettings(plugin, request.settings);
+    const std::optional<int> preset = ApplySettings(plugin, request.settings);
 
     // The plug-in owns the editor once attached; attaching pushes every
     // parameter's value into the bound controls and creates the surface.
@@ -64,8 +64,8 @@ SnapshotResult WritePanelSnapshot(const SnapshotRequest& request, PluginInstance
             out[3 * x + 2] = static_cast<std::uint8_t>(p[x]);
         }
     }
-    WriteRgbPng(request.out, w, h, rgb);
-    return {w, h};
+    WriteRgbPng(request.out, w, h, rgb, request.force);
+    return {w, h, preset};
 }
 
 } // namespace render

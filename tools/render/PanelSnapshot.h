@@ -12,12 +12,14 @@ struct SnapshotRequest {
     std::filesystem::path out;
     Settings settings;
     bool about = false; // the about panel shown over the grille
+    bool force = false; // replace a read-only file
 };
 
 // What was drawn, for the report.
 struct SnapshotResult {
     int width = 0;
     int height = 0;
+    std::optional<int> preset; // the preset loaded, if any
 };
 
 SnapshotResult WritePanelSnapshot(const SnapshotRequest& request, PluginInstance& plugin);

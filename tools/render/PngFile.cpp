@@ -53,11 +53,14 @@ bool WritePngRows(std::FILE* file, int width, int height, const std::uint8_t* rg
 
 } // namespace
 
-void WriteRgbPng(const std::filesystem::path& path, int width, int height, const std::vector<std::uint8_t>& rgb)
+std::string PngLibraryVersion() { return std::string("libpng ") + png_get_libpng_ver(nullptr); }
+
+void WriteRgbPng(const std::filesystem::path& path, int width, int height, const std::vector<std::uint8_t>& rgb,
+                 bool force)
 {
     if (width <= 0 || height <= 0 || rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)
         throw Failure("internal error: no image to write to " + Quoted(path));
-    StagedFile staged(path);
+    StagedFile staged(path, force);
     std::FILE* file = std::fopen(staged.Temp().string().c_str(), "wb");
     if (!file) throw Failure("cannot write " + Quoted(path));
     PngErrorText error;
