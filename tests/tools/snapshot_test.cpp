@@ -30,21 +30,14 @@ struct Image {
     int Differences(const Image& other) const { return Differences(other, 0, 0, width, height); }
 };
 
-Image ReadPng(const fs::path& path)
+// Everything between setjmp and longjmp stays in here; the caller owns the file.
+bool ReadPngFrom(std::FILE* file, Image& image)
 {
-    Image image;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        ADD_FAILURE() << "no file " << path;
-        return image;
-    }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        ADD_FAILURE() << "not a PNG: " << path;
-        return Image{};
+        return false;
     }
     png_init_io(png, file);
     png_read_info(png, info);
@@ -58,7 +51,23 @@ Image ReadPng(const fs::path& path)
             png_read_row(png, &image.rgb[static_cast<std::size_t>(y) * image.width * 3], nullptr);
     }
     png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+Image ReadPng(const fs::path& path)
+{
+    Image image;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        ADD_FAILURE() << "no file " << path;
+        return image;
+    }
+    const bool read = ReadPngFrom(file, image);
     std::fclose(file);
+    if (!read) {
+        ADD_FAILURE() << "not a PNG: " << path;
+        return Image{};
+    }
     return image;
 }
 
@@ -75,7 +84,7 @@ protected:
     {
         const Result r = Run("--snapshot " + name + " " + options);
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_NE(r.out.find("panel    " + name + " (432 x 357, RGB)"), std::string::npos) << r.out;
+        EXPECT_TRUE(Contains(r.err, "panel    '" + name + "' (432 x 357, RGB)")) << r.err;
         return ReadPng(Path(name));
     }
 };
@@ -106,7 +115,7 @@ TEST_F(Snapshot, DrawsTheWholePanelAtTheGivenValues)
     EXPECT_EQ(about.Differences(clean) - inside, 0);
 
     // The same values draw the same picture, whichever way they were given.
-    const Image again = Take("again.png", "--param Channel=0 --param drive=0.1");
+    const Image again = Take("again.png", "--param channel=clean --param drive=0.1");
     EXPECT_EQ(again.Differences(clean), 0);
 }
 
@@ -122,6 +131,7 @@ TEST_F(Snapshot, RefusesWhatItCannotDraw)
         {"--snapshot panel.png in.wav", "no files, --plugin or --rate"},
         {"--about", "--about applies to --snapshot only"},
         {"--snapshot panel.png --param Gain=0.5", "no parameter named \"Gain\""},
+        {"--snapshot panel.png --param Drive=2", "--param Drive takes a number from 0 to 1.000, not '2'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
