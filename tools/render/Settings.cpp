@@ -189,8 +189,13 @@ float ResolveParamValue(PluginInstance& plugin, int index, const std::string& te
         const auto v = NumberIn(s);
         return v && std::abs(*v - *wanted) <= Resolution(s);
     };
-    // Parameters shown in 0..1 (Tarnwell's knobs) take the number itself.
+    // Parameters shown in 0..1 (Tarnwell's knobs) take the number itself; those
+    // shown on a straight scale, the point of that scale.
     if (*wanted >= 0.0 && *wanted <= 1.0 && fits(*wanted)) return static_cast<float>(*wanted);
+    if (*high != *low) {
+        const double linear = (*wanted - *low) / (*high - *low);
+        if (linear >= 0.0 && linear <= 1.0 && fits(linear)) return static_cast<float>(linear);
+    }
 
     // Otherwise the middle of the values that show the number, found by halving
     // on the assumption that what the parameter shows grows or falls steadily.
