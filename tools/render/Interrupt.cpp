@@ -1,7 +1,6 @@
 #include "Interrupt.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 
 namespace render {
@@ -36,11 +35,10 @@ void Release(int slot)
     if (slot >= 0 && slot < kSlots) slots[slot].state.store(0);
 }
 
-void RemoveAll()
+void RemoveAll(void (*remove)(const char* path))
 {
-    // std::remove is unlink (POSIX) or _unlink (Windows) underneath.
     for (Slot& slot : slots)
-        if (slot.state.load() == 2) std::remove(slot.path);
+        if (slot.state.load() == 2) remove(slot.path);
 }
 
 } // namespace interrupt_detail

@@ -32,8 +32,9 @@ constexpr int kSlots = 8;
 constexpr int kPathBytes = 4096;
 int Claim(const char* path);
 void Release(int slot);
-// Removes every registered file; safe inside a signal handler.
-void RemoveAll();
+// Calls `remove` for every registered file; safe inside a signal handler when
+// `remove` is.
+void RemoveAll(void (*remove)(const char* path));
 } // namespace interrupt_detail
 
 } // namespace render

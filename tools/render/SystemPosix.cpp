@@ -10,7 +10,7 @@ namespace {
 
 void OnSignal(int)
 {
-    interrupt_detail::RemoveAll();
+    interrupt_detail::RemoveAll([](const char* path) { unlink(path); });
     static const char message[] = "\ntarnwell-render: interrupted; the unfinished output was removed\n";
     [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, message, sizeof message - 1);
     _exit(kInterruptedExitCode);

@@ -13,7 +13,7 @@ namespace {
 // Runs on a thread of its own, which the system starts for the console event.
 BOOL WINAPI OnConsoleEvent(DWORD)
 {
-    interrupt_detail::RemoveAll();
+    interrupt_detail::RemoveAll([](const char* path) { DeleteFileA(path); });
     std::fputs("\ntarnwell-render: interrupted; the unfinished output was removed\n", stderr);
     ExitProcess(kInterruptedExitCode);
 }
