@@ -7,6 +7,8 @@ namespace render {
 
 // The running program's own file; empty when the system cannot tell.
 std::filesystem::path ExecutablePath();
+// The plug-in library's file name on this system: "Tarnwell.so", "Tarnwell.dll".
+const char* PluginFileName();
 bool IsTerminal(std::FILE* stream);
 // Audio through stdin and stdout must pass byte for byte.
 void SetBinaryMode(std::FILE* stream);

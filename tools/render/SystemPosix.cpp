@@ -40,6 +40,8 @@ std::filesystem::path ExecutablePath()
     return ec ? std::filesystem::path() : self;
 }
 
+const char* PluginFileName() { return "Tarnwell.so"; }
+
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
 void SetBinaryMode(std::FILE*) {}

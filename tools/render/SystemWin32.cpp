@@ -30,6 +30,8 @@ std::filesystem::path ExecutablePath()
     return std::filesystem::path(std::string(buffer, n));
 }
 
+const char* PluginFileName() { return "Tarnwell.dll"; }
+
 bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 void SetBinaryMode(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }

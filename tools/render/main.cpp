@@ -31,12 +31,6 @@ using namespace render;
 
 namespace {
 
-#ifdef _WIN32
-constexpr const char* kPluginFile = "Tarnwell.dll";
-#else
-constexpr const char* kPluginFile = "Tarnwell.so";
-#endif
-
 // Below this, a stereo input's summed channels have mostly cancelled.
 constexpr double kCancellationDb = -20.0;
 
@@ -52,8 +46,8 @@ fs::path FindDefaultPlugin(const char* argv0)
         std::error_code ec;
         dir = fs::absolute(argv0, ec).parent_path();
     }
-    std::vector<fs::path> candidates = {dir / kPluginFile, dir / ".." / "vst" / kPluginFile,
-                                        dir / ".." / ".." / "vst" / kPluginFile};
+    const char* file = PluginFileName();
+    std::vector<fs::path> candidates = {dir / file, dir / ".." / "vst" / file, dir / ".." / ".." / "vst" / file};
 #ifdef TARNWELL_PLUGIN
     candidates.emplace_back(TARNWELL_PLUGIN);
 #endif
