@@ -57,13 +57,6 @@ double GetLEDouble(const unsigned char* in)
     return std::bit_cast<double>(bits);
 }
 
-std::string Seconds(std::int64_t frames, int rate)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f s", rate > 0 ? static_cast<double>(frames) / rate : 0.0);
-    return text;
-}
-
 // ---------------------------------------------------------------- raw float64
 
 constexpr std::size_t kRawFrameBytes = 16;
@@ -135,6 +128,13 @@ private:
 // ---------------------------------------------------------------- libsndfile
 
 #if TARNWELL_HAVE_SNDFILE
+std::string Seconds(std::int64_t frames, int rate)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f s", rate > 0 ? static_cast<double>(frames) / rate : 0.0);
+    return text;
+}
+
 struct SndfileCloser {
     void operator()(SNDFILE* f) const noexcept { sf_close(f); }
 };
