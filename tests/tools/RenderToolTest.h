@@ -53,8 +53,8 @@ protected:
     {
         const fs::path out = Path("stdout.txt"), err = Path("stderr.txt");
         const std::string in = input.empty() ? std::string("/dev/null") : Path(input).string();
-        const std::string command = "cd '" + dir_.string() + "' && '" RENDER_TOOL "' " + args + " >'" +
-                                    out.string() + "' 2>'" + err.string() + "' <'" + in + "'";
+        const std::string command = "cd '" + dir_.string() + "' && '" RENDER_TOOL "' " + args + " >'" + out.string() +
+                                    "' 2>'" + err.string() + "' <'" + in + "'";
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
     }
@@ -80,8 +80,7 @@ inline std::vector<double> ReadRaw(const fs::path& path)
     return v;
 }
 
-inline void WriteSound(const fs::path& path, const std::vector<double>& interleaved, int channels, int rate,
-                       int format)
+inline void WriteSound(const fs::path& path, const std::vector<double>& interleaved, int channels, int rate, int format)
 {
     SF_INFO info{};
     info.samplerate = rate;

@@ -18,11 +18,11 @@ TEST_F(RenderTool, AnswersAboutItselfAndTheLoadedPluginOnStdout)
         {kFixture + "--help",
          {"usage: tarnwell-render", "--bits 16|24|32|f32",
           "Plug-in: Fixture 1.2.3 by Tarnwell tests (id Tfix, 2 in / 2 out, 2 parameters, 3 presets)",
-          "Presets: 0 Dirty, 1 Clean, 2 Init\n", "Gain     0.00 to 2.00", "Examples:",
-          "--preset Clean --rate 48000 --bits 24 di.wav reamp.wav", "tarnwell-render --list-presets",
+          "Presets: 0 Dirty, 1 Clean, 2 Init\n", "Gain     0.00 to 2.00",
+          "Examples:", "--preset Clean --rate 48000 --bits 24 di.wav reamp.wav", "tarnwell-render --list-presets",
           "sox di.flac -t wav - | tarnwell-render"}},
-        {"--plugin nowhere.so -h", {"usage:", "Plug-in: none loaded (plug-in library 'nowhere.so' not found)",
-                                    "Examples:"}},
+        {"--plugin nowhere.so -h",
+         {"usage:", "Plug-in: none loaded (plug-in library 'nowhere.so' not found)", "Examples:"}},
         // The plug-in of this build, as a user finds it.
         {"--list-presets", {"Tarnwell 1.3.0 by quillmark: 16 presets\n", "   1  Clean  Level 0.500  Drive 0.100"}},
     };

@@ -16,10 +16,7 @@ std::string MakeWav(const fs::path& path, std::size_t frames, int format = SF_FO
     return Slurp(path);
 }
 
-void Put(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void Put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 void PutLE32(std::string& bytes, std::size_t at, std::uint32_t value)
 {
@@ -50,7 +47,8 @@ TEST_F(RenderTool, InputsShorterThanTheirHeaderAreRenderedWithAWarning)
     };
     const Case cases[] = {
         {"full.wav out.wav", "", "", 44100},
-        {"cut.wav out.wav", "", "'cut.wav' ends early: its header promises 44100 frames (1.000 s), it holds 9978", 9978},
+        {"cut.wav out.wav", "", "'cut.wav' ends early: its header promises 44100 frames (1.000 s), it holds 9978",
+         9978},
         {"- out.wav", "cut.wav", "stdin ends early: its header promises 44100 frames", 9978},
         {"cut.aiff out.wav", "", "'cut.aiff' ends early: its header promises 44100 frames", 0},
         {"cut.flac out.wav", "", "'cut.flac' ends early: its header promises 44100 frames", 0},
@@ -60,15 +58,11 @@ TEST_F(RenderTool, InputsShorterThanTheirHeaderAreRenderedWithAWarning)
         SCOPED_TRACE(c.args + " < " + c.input);
         const Result r = Run(kFixture + "-q " + c.args, c.input);
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        if (c.warning.empty())
-            EXPECT_EQ(r.err, "");
-        else
-            EXPECT_EQ(r.err.rfind("tarnwell-render: warning: " + c.warning, 0), 0u) << r.err;
+        if (c.warning.empty()) EXPECT_EQ(r.err, "");
+        else EXPECT_EQ(r.err.rfind("tarnwell-render: warning: " + c.warning, 0), 0u) << r.err;
         const Sound s = ReadSound(Path("out.wav"));
-        if (c.frames > 0)
-            EXPECT_EQ(s.info.frames, c.frames);
-        else
-            EXPECT_TRUE(s.info.frames > 1000 && s.info.frames < 44100) << s.info.frames;
+        if (c.frames > 0) EXPECT_EQ(s.info.frames, c.frames);
+        else EXPECT_TRUE(s.info.frames > 1000 && s.info.frames < 44100) << s.info.frames;
     }
 }
 

@@ -240,8 +240,8 @@ TEST_F(RenderTool, RateConvertsTheInputAndInputRateRelabelsIt)
     // The same tone at the new rate, away from the edges the converter fades.
     double worst = 0.0;
     for (std::size_t i = 300; i + 300 < 4410; ++i)
-        worst = std::max(worst, std::abs(s.samples[i] - 0.5 * std::sin(2.0 * pi * 1000.0 * static_cast<double>(i) /
-                                                                        44100.0)));
+        worst = std::max(worst,
+                         std::abs(s.samples[i] - 0.5 * std::sin(2.0 * pi * 1000.0 * static_cast<double>(i) / 44100.0)));
     EXPECT_LT(worst, 2e-3);
 
     // The old meaning of --rate, by its own name: same samples, another label.

@@ -45,7 +45,8 @@ TEST_F(RenderTool, FailuresGiveOneErrorLineAndTheirExitCode)
         {"--preset Clean", 2, "the demo renders both presets"},
         {fixture + "--preset Crunch mono.wav out.wav", 2, "no preset named \"Crunch\" (presets: \"Dirty\", \"Clean\""},
         {fixture + "--preset 3 mono.wav out.wav", 2, "preset 3 does not exist; the plug-in has 3 presets, 0 to 2"},
-        {fixture + "--param Volume=0.5 mono.wav out.wav", 2, "no parameter named \"Volume\" (parameters: Gain, Channel)"},
+        {fixture + "--param Volume=0.5 mono.wav out.wav", 2,
+         "no parameter named \"Volume\" (parameters: Gain, Channel)"},
         {fixture + "--param Gain=3 mono.wav out.wav", 2, "--param Gain takes a number from 0.00 to 2.00, not '3'"},
         {fixture + "--param Channel=loud mono.wav out.wav", 2, "--param Channel takes Clean or Dirty"},
         {fixture + "--param-norm Gain=2 mono.wav out.wav", 2, "normalised value from 0 to 1"},
@@ -58,7 +59,8 @@ TEST_F(RenderTool, FailuresGiveOneErrorLineAndTheirExitCode)
         {fixture + "- out.wav", 1, "stdin is empty"},
         {fixture + "--raw-in odd.f64 --raw-out out.f64", 1, "whole number of 16-byte frames"},
         // Found at the end of a stream: the half-written output goes.
-        {fixture + "-q --raw-in - --raw-out out.f64", 1, "stdin is not raw float64 stereo: 1605 bytes", "odd-stream.f64"},
+        {fixture + "-q --raw-in - --raw-out out.f64", 1, "stdin is not raw float64 stereo: 1605 bytes",
+         "odd-stream.f64"},
         {"--plugin nowhere.so mono.wav out.wav", 1, "plug-in library 'nowhere.so' not found"},
         {"--plugin text.so mono.wav out.wav", 1, "cannot load plug-in 'text.so'"},
         {"--plugin '" FIXTURE_NO_ENTRY_PLUGIN "' mono.wav out.wav", 1, "exports neither VSTPluginMain nor main"},
@@ -89,9 +91,9 @@ TEST_F(RenderTool, RawRendersApplyPresetAndParametersSampleExactly)
         bool doublePrecision;
     };
     const Case cases[] = {
-        {"--block 64", 0.5, false},                        // a new instance starts on "Dirty"
-        {"--block 64 --double", 0.5, true},                 //
-        {"--block 1 --double --preset clean", 1.0, true},   // names match regardless of case
+        {"--block 64", 0.5, false},                       // a new instance starts on "Dirty"
+        {"--block 64 --double", 0.5, true},               //
+        {"--block 1 --double --preset clean", 1.0, true}, // names match regardless of case
         {"--block 4096 --preset 1 --param-norm gain=0.25", 0.5, false},
         {"--block 4096 --preset 1 --param GAIN=0.5", 0.5, false}, // Gain shows 2 x its normalised value
         {"--preset Clean --channel DIRTY --param-norm Gain=1 --double", 1.0, true}, // channel comes last

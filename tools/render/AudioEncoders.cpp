@@ -21,10 +21,11 @@
 namespace render {
 namespace {
 
-template <typename T> void PutLE(unsigned char* out, T value)
+template <typename T>
+void PutLE(unsigned char* out, T value)
 {
-    using U = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::conditional_t<sizeof(T) == 4, std::uint32_t,
-                                                                                     std::uint16_t>>;
+    using U = std::conditional_t<sizeof(T) == 8, std::uint64_t,
+                                 std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint16_t>>;
     const U bits = std::bit_cast<U>(value);
     for (std::size_t i = 0; i < sizeof(T); ++i) out[i] = static_cast<unsigned char>(bits >> (8 * i));
 }
@@ -85,8 +86,7 @@ private:
 
 class FloatWavEncoder final : public AudioEncoder {
 public:
-    FloatWavEncoder(const std::filesystem::path& path, int sampleRate, int channels)
-        : path_(path), channels_(channels)
+    FloatWavEncoder(const std::filesystem::path& path, int sampleRate, int channels) : path_(path), channels_(channels)
     {
         file_.open(path, std::ios::binary | std::ios::trunc);
         if (!file_) throw CannotWrite(path);
@@ -276,14 +276,18 @@ public:
         if (sf_error(in.get()) != SF_ERR_NO_ERROR) throw Failure("cannot read back " + Quoted(monoFile));
     }
     int Channels() const override { return channels_; }
-    std::string Format() const override { return ContainerName(format_.container) + " " + SampleFormatName(format_.sample); }
+    std::string Format() const override
+    {
+        return ContainerName(format_.container) + " " + SampleFormatName(format_.sample);
+    }
     bool Clips() const override { return IsInteger(format_.sample); }
     std::int64_t Clipped() const override { return quantizer_.Clipped(); }
 
 private:
     void WriteInts(std::size_t frames)
     {
-        if (sf_writef_int(file_.get(), ints_.data(), static_cast<sf_count_t>(frames)) != static_cast<sf_count_t>(frames))
+        if (sf_writef_int(file_.get(), ints_.data(), static_cast<sf_count_t>(frames)) !=
+            static_cast<sf_count_t>(frames))
             throw CannotWrite(path_, sf_strerror(file_.get()));
     }
     void WriteFloats(std::size_t frames)

@@ -43,8 +43,7 @@ void CheckInputFile(const std::filesystem::path& path)
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (!std::filesystem::exists(status)) throw Failure("input file " + Quoted(path) + " not found");
-    if (std::filesystem::is_directory(status))
-        throw Failure(Quoted(path) + " is a folder, not a sound file");
+    if (std::filesystem::is_directory(status)) throw Failure(Quoted(path) + " is a folder, not a sound file");
     errno = 0;
     std::ifstream probe(path, std::ios::binary);
     if (!probe) throw Failure("cannot read " + Quoted(path) + ": " + SystemErrorText(errno ? errno : EIO));
@@ -294,8 +293,7 @@ public:
         if (got < 0 || sf_error(file_.get()) != SF_ERR_NO_ERROR) {
             // Damage after some good audio ends the input there, with a warning;
             // a file that yields nothing at all cannot be rendered.
-            if (read_ == 0 && got <= 0)
-                throw Failure("cannot read " + label_ + ": " + SndfileErrorText(file_.get()));
+            if (read_ == 0 && got <= 0) throw Failure("cannot read " + label_ + ": " + SndfileErrorText(file_.get()));
             stopReason_ = SndfileErrorText(file_.get());
         }
         const auto frames = static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
@@ -313,8 +311,8 @@ public:
                     Seconds(promised_, info_.samplerate) + "), it holds " + std::to_string(read_) + " (" +
                     Seconds(read_, info_.samplerate) + ")";
         else
-            text += "reading stopped after " + std::to_string(read_) + " frames (" + Seconds(read_, info_.samplerate) +
-                    ")";
+            text +=
+                "reading stopped after " + std::to_string(read_) + " frames (" + Seconds(read_, info_.samplerate) + ")";
         if (!stopReason_.empty()) text += " at an error (" + stopReason_ + ")";
         return text + "; the file is probably cut short or damaged";
     }

@@ -19,8 +19,8 @@ int ParseInt(const std::string& option, const std::string& text, int low, int hi
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
-        throw UsageError(option + " wants a whole number from " + std::to_string(low) + " to " +
-                         std::to_string(high) + ", not '" + text + "'");
+        throw UsageError(option + " wants a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                         ", not '" + text + "'");
     return value;
 }
 
@@ -54,12 +54,12 @@ ParamRequest ParseParam(const std::string& option, const std::string& text, bool
     return {text.substr(0, eq), text.substr(eq + 1), normalized};
 }
 
-const char* const kFlags[] = {"--double", "--about", "--force", "--quiet", "-q", "--version", "--list-presets",
-                              "--list-params", "-h", "--help"};
-const char* const kWithValue[] = {"--plugin", "--preset", "--param", "--param-norm", "--channel", "--rate",
-                                  "--input-rate", "--block", "--bits", "--channels", "--type", "--input",
-                                  "--input-gain", "--output-gain", "--raw-in", "--raw-out", "--demo-dir",
-                                  "--snapshot"};
+const char* const kFlags[] = {"--double",  "--about",        "--force",       "--quiet", "-q",
+                              "--version", "--list-presets", "--list-params", "-h",      "--help"};
+const char* const kWithValue[] = {"--plugin",  "--preset",     "--param",      "--param-norm",  "--channel",
+                                  "--rate",    "--input-rate", "--block",      "--bits",        "--channels",
+                                  "--type",    "--input",      "--input-gain", "--output-gain", "--raw-in",
+                                  "--raw-out", "--demo-dir",   "--snapshot"};
 
 bool Listed(const char* const* begin, const char* const* end, const std::string& name)
 {

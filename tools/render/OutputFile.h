@@ -18,8 +18,7 @@ enum class ChannelMode {
 class OutputFile {
 public:
     // "-" writes to stdout. An existing read-only file is refused unless `force`.
-    OutputFile(const std::filesystem::path& target, OutputFormat format, int sampleRate, ChannelMode mode,
-               bool force);
+    OutputFile(const std::filesystem::path& target, OutputFormat format, int sampleRate, ChannelMode mode, bool force);
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 

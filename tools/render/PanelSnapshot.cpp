@@ -47,8 +47,7 @@ SnapshotResult WritePanelSnapshot(const SnapshotRequest& request, PluginInstance
     editor->RedrawArea(all);
 
     IPixelSurface* surface = editor->Surface();
-    if (!surface || !surface->Pixels() || surface->Width() != AmpPanel::Width ||
-        surface->Height() != AmpPanel::Height)
+    if (!surface || !surface->Pixels() || surface->Width() != AmpPanel::Width || surface->Height() != AmpPanel::Height)
         throw Failure("the editor has no drawing surface of " + std::to_string(AmpPanel::Width) + " x " +
                       std::to_string(AmpPanel::Height) + " pixels");
     const int w = surface->Width(), h = surface->Height();

@@ -92,8 +92,7 @@ public:
     // Runs one block of at most the started block size. `inputs` holds two channels
     // (the second may be silence), `outputs` receives two channels; plug-ins with
     // other pin counts are adapted here.
-    void Process(const std::vector<std::vector<double>>& inputs, std::vector<std::vector<double>>& outputs,
-                 int frames);
+    void Process(const std::vector<std::vector<double>>& inputs, std::vector<std::vector<double>>& outputs, int frames);
 
 private:
     void Create(vsthost::EntryProc entry, const std::string& name);

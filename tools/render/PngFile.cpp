@@ -58,7 +58,8 @@ std::string PngLibraryVersion() { return std::string("libpng ") + png_get_libpng
 void WriteRgbPng(const std::filesystem::path& path, int width, int height, const std::vector<std::uint8_t>& rgb,
                  bool force)
 {
-    if (width <= 0 || height <= 0 || rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)
+    if (width <= 0 || height <= 0 ||
+        rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)
         throw Failure("internal error: no image to write to " + Quoted(path));
     StagedFile staged(path, force);
     std::FILE* file = std::fopen(staged.Temp().string().c_str(), "wb");

@@ -65,8 +65,7 @@ RenderStats Render(PluginInstance& plugin, AudioSource& source, OutputFile& outp
         for (std::size_t i = 0; i < frames; ++i) in[0][i] = read[first][i] * g;
         if (stereo && setup.input == InputMode::Sum)
             for (std::size_t i = 0; i < frames; ++i) in[1][i] = read[1][i] * g;
-        else
-            std::fill_n(in[1].begin(), frames, 0.0);
+        else std::fill_n(in[1].begin(), frames, 0.0);
 
         plugin.Process(in, out, static_cast<int>(frames));
         for (auto& channel : out) {

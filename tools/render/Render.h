@@ -20,7 +20,7 @@ enum class InputMode {
 struct RenderSetup {
     int blockSize = 512;
     InputMode input = InputMode::Sum;
-    double inputGain = 1.0;  // linear factors
+    double inputGain = 1.0; // linear factors
     double outputGain = 1.0;
 };
 

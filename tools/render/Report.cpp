@@ -43,10 +43,8 @@ void ReportIdentity(const PluginIdentity& id, const std::filesystem::path& libra
 
 void ReportSettings(const PluginInstance& plugin, std::optional<int> preset)
 {
-    if (preset)
-        Status("  preset   %d \"%s\"\n", *preset, plugin.ProgramName(*preset).c_str());
-    else if (plugin.ProgramCount() > 0)
-        Status("  preset   none loaded: the plug-in's start-up values\n");
+    if (preset) Status("  preset   %d \"%s\"\n", *preset, plugin.ProgramName(*preset).c_str());
+    else if (plugin.ProgramCount() > 0) Status("  preset   none loaded: the plug-in's start-up values\n");
     std::size_t width = 8;
     for (int i = 0; i < plugin.ParamCount(); ++i) width = std::max(width, plugin.ParamName(i).size() + 1);
     for (int i = 0; i < plugin.ParamCount(); ++i) {

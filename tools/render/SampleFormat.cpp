@@ -38,8 +38,7 @@ int BitsOf(SampleFormat format)
 
 bool IsInteger(SampleFormat format) { return format != SampleFormat::Float32; }
 
-Quantizer::Quantizer(int bits, bool dither)
-    : shift_(32 - bits), fullScale_(std::ldexp(1.0, bits - 1)), dither_(dither)
+Quantizer::Quantizer(int bits, bool dither) : shift_(32 - bits), fullScale_(std::ldexp(1.0, bits - 1)), dither_(dither)
 {}
 
 void Quantizer::NextFrame()

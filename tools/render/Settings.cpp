@@ -137,8 +137,8 @@ int FindPreset(PluginInstance& plugin, const std::string& text)
         n += '"';
         if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
     }
-    throw UsageError("--preset: no preset named \"" + text + "\" (presets: " +
-                     (names.empty() ? std::string("none") : Join(names, "and")) + ")");
+    throw UsageError("--preset: no preset named \"" + text +
+                     "\" (presets: " + (names.empty() ? std::string("none") : Join(names, "and")) + ")");
 }
 
 std::vector<std::string> ParamChoices(PluginInstance& plugin, int index)
@@ -243,8 +243,9 @@ std::optional<int> ApplySettings(PluginInstance& plugin, const Settings& setting
         const auto match = std::find_if(choices.begin(), choices.end(),
                                         [&](const std::string& c) { return EqualsIgnoringCase(c, *settings.channel); });
         if (match == choices.end())
-            throw UsageError("--channel takes " + (choices.empty() ? std::string("a channel name") : Join(choices, "or")) +
-                             ", not '" + *settings.channel + "'");
+            throw UsageError("--channel takes " +
+                             (choices.empty() ? std::string("a channel name") : Join(choices, "or")) + ", not '" +
+                             *settings.channel + "'");
         plugin.SetParam(*index, ResolveParamValue(plugin, *index, *match));
     }
     return preset;

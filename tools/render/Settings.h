@@ -18,8 +18,8 @@ struct ParamRequest {
 };
 
 struct Settings {
-    std::optional<std::string> preset; // index or name
-    std::vector<ParamRequest> params;  // in command-line order
+    std::optional<std::string> preset;  // index or name
+    std::vector<ParamRequest> params;   // in command-line order
     std::optional<std::string> channel; // the "Channel" parameter's text, applied last
 };
 

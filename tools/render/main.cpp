@@ -103,8 +103,8 @@ int RenderFile(const Options& o, const char* argv0)
     if (o.positional.size() != wanted)
         throw UsageError(wanted == 2 ? "give both IN and OUT, or neither for the demo (see --help)"
                                      : "expected " + std::string(wanted ? "one file name" : "no file names") +
-                                           " besides --raw-in/--raw-out, got " +
-                                           std::to_string(o.positional.size()) + " (see --help)");
+                                           " besides --raw-in/--raw-out, got " + std::to_string(o.positional.size()) +
+                                           " (see --help)");
     if (o.demoDir) throw UsageError("--demo-dir applies to the demo only, which runs without IN and OUT");
     const fs::path in = o.rawIn ? *o.rawIn : fs::path(o.positional.front());
     const fs::path out = o.rawOut ? *o.rawOut : fs::path(o.positional.back());
@@ -151,7 +151,8 @@ int RenderFile(const Options& o, const char* argv0)
             Status("  stereo   both channels feed the plug-in, and Tarnwell sums its inputs: a centred DI drives it\n"
                    "           6 dB harder than either channel alone (--input left or --input right takes one)\n");
         else
-            Status("  stereo   the %s channel alone feeds the plug-in\n", o.input == InputMode::Left ? "left" : "right");
+            Status("  stereo   the %s channel alone feeds the plug-in\n",
+                   o.input == InputMode::Left ? "left" : "right");
     } else if (o.inputChosen && o.input != InputMode::Sum) {
         Warn("--input " + std::string(o.input == InputMode::Left ? "left" : "right") +
              " applies to stereo input; the input is mono and is used as it is");
