@@ -30,7 +30,7 @@ void CheckTarget(const std::filesystem::path& target, bool force)
     const auto status = std::filesystem::status(target, ec);
     if (!std::filesystem::exists(status)) return;
     if (std::filesystem::is_directory(status)) throw Failure(Quoted(target) + " is a folder; name a file to write");
-    // As sox does: a file its owner made read-only is not replaced unasked.
+    // A file its owner made read-only is not replaced unasked.
     if ((status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none && !force)
         throw Failure(Quoted(target) + " is read-only; pass --force to replace it");
 }
