@@ -34,7 +34,7 @@ TOOLCHAIN=$REPO/cmake/mingw-w64-x86_64.cmake
 PACKAGES=(
     build-essential cmake ninja-build pkg-config g++
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    libpng-dev zlib1g-dev libjpeg-dev libsndfile1-dev
+    libpng-dev zlib1g-dev libjpeg-dev libsndfile1-dev libsamplerate0-dev
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine64 xvfb xauth valgrind dpkg-dev ca-certificates
     libx11-dev libxtst-dev

@@ -6,7 +6,8 @@
 //
 // Built in variants: FIXTURE_MAIN_ONLY exports the entry point under the name
 // "main" only, FIXTURE_NO_ENTRY exports no entry point, FIXTURE_BAD_MAGIC returns
-// an effect record without the magic.
+// an effect record without the magic, FIXTURE_SPLITS writes the second output
+// negated from frame kSplitFrame on (the two outputs are identical before it).
 #include "Vst2Abi.h"
 
 #include <cstdio>
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr float kHostFault = 0.75f;
+[[maybe_unused]] constexpr double kSplitFrame = 1000.0;
 
 struct Program {
     const char* name;
@@ -139,6 +141,9 @@ template <typename T> void Run(AEffect* e, T** in, T** out, VstInt32 frames)
         const T y = f->fault ? static_cast<T>(kHostFault) : (in[0][i] + in[1][i]) * gain;
         out[0][i] = y;
         out[1][i] = y;
+#ifdef FIXTURE_SPLITS
+        if (f->framesDone + i >= kSplitFrame) out[1][i] = -y;
+#endif
     }
     f->framesDone += frames;
 }

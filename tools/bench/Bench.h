@@ -29,6 +29,7 @@ struct Options {
     std::string modulePath; // the built plug-in module, loaded with dlopen
     std::string peerPath;   // the peer plug-in for scale
     double callgrindSeconds = 2.0;
+    bool editorOnly = false; // the editor's figures alone
 };
 
 // The three ways in: the plug-in linked into this program (its entry point called

@@ -1,6 +1,7 @@
 // tarnwell-bench: the plug-in's cost through the VST 2 host path.
 //
 //   tarnwell-bench [options] [Google Benchmark flags]   timings, then a summary
+//   tarnwell-bench --editor [Google Benchmark flags]    the editor's timings alone
 //   tarnwell-bench --check-alloc [options]              heap allocations while processing
 //                                                       (must be 0) and floating-point flags
 //   tarnwell-bench --callgrind-run[=SECONDS] [options]  a short fixed run to profile under
@@ -44,10 +45,13 @@ void Usage()
 {
     std::puts(
         "usage: tarnwell-bench [--module=PATH] [--peer=PATH] [Google Benchmark flags]\n"
+        "       tarnwell-bench --editor [Google Benchmark flags]\n"
         "       tarnwell-bench --check-alloc [--module=PATH]\n"
         "       tarnwell-bench --callgrind-run[=SECONDS]\n"
         "Timings of the plug-in through the VST 2 host path at 44100 Hz, 512-frame blocks,\n"
-        "then a summary. --check-alloc counts heap allocations while processing (exit 1\n"
+        "then a summary, the editor's figures included (decoding the panel's images, a\n"
+        "full-panel redraw, one knob from a parameter change to the pixels; --editor runs\n"
+        "those alone). --check-alloc counts heap allocations while processing (exit 1\n"
         "if any); --callgrind-run processes SECONDS (default 2) of Dirty then Clean for\n"
         "valgrind --tool=callgrind (see callgrind.sh beside the sources).");
 }
@@ -67,6 +71,8 @@ int main(int argc, char** argv)
         std::string value;
         if (TakeValue(argv[i], "--module=", options.modulePath) || TakeValue(argv[i], "--peer=", options.peerPath)) {
             continue;
+        } else if (std::strcmp(argv[i], "--editor") == 0) {
+            options.editorOnly = true;
         } else if (std::strcmp(argv[i], "--check-alloc") == 0) {
             mode = Mode::Checks;
         } else if (std::strcmp(argv[i], "--callgrind-run") == 0) {

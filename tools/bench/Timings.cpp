@@ -1,6 +1,8 @@
 // The timed benchmarks and the summary printed after them.
 #include "Bench.h"
+#include "EditorTimings.h"
 #include "Machine.h"
+#include "SummaryReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -113,81 +115,6 @@ void ParameterBenchmark(State& state, EntryProc entry, int knob)
     state.counters["per_call"] = Counter(1.0, Counter::kIsIterationInvariantRate | Counter::kInvert);
 }
 
-// Keeps the console output and collects per benchmark the median over repetitions
-// (or the single run) of each counter.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    struct Result {
-        std::map<std::string, std::vector<double>> runs; // counter -> value per repetition
-        std::map<std::string, double> median;            // counter -> aggregate median
-        std::map<std::string, double> minimum;           // counter -> smallest over repetitions
-        std::map<std::string, double> cv;                // counter -> coefficient of variation
-        std::string label;
-        std::string error;
-    };
-
-    void ReportRuns(const std::vector<Run>& reports) override
-    {
-        ConsoleReporter::ReportRuns(reports);
-        for (const Run& run : reports) {
-            Result& result = results[run.run_name.function_name];
-            if (run.error_occurred) {
-                result.error = run.error_message;
-                continue;
-            }
-            if (!run.report_label.empty()) result.label = run.report_label;
-            for (const auto& [name, counter] : run.counters) {
-                if (run.run_type == Run::RT_Iteration) result.runs[name].push_back(counter.value);
-                else if (run.aggregate_name == "median") result.median[name] = counter.value;
-                else if (run.aggregate_name == "min") result.minimum[name] = counter.value;
-                else if (run.aggregate_name == "cv") result.cv[name] = counter.value;
-            }
-        }
-    }
-
-    const Result* Find(const std::string& name) const
-    {
-        const auto it = results.find(name);
-        return it == results.end() ? nullptr : &it->second;
-    }
-
-    std::optional<double> Value(const std::string& name, const std::string& counter) const
-    {
-        const Result* result = Find(name);
-        if (!result || !result->error.empty()) return std::nullopt;
-        if (const auto m = result->median.find(counter); m != result->median.end()) return m->second;
-        const auto r = result->runs.find(counter);
-        if (r == result->runs.end() || r->second.empty()) return std::nullopt;
-        std::vector<double> values = r->second;
-        std::sort(values.begin(), values.end());
-        const std::size_t n = values.size();
-        return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-    }
-
-    // The least disturbed repetition: on a shared machine the closest to the cost alone.
-    std::optional<double> Minimum(const std::string& name, const std::string& counter) const
-    {
-        const Result* result = Find(name);
-        if (!result || !result->error.empty()) return std::nullopt;
-        if (const auto m = result->minimum.find(counter); m != result->minimum.end()) return m->second;
-        const auto r = result->runs.find(counter);
-        if (r == result->runs.end() || r->second.empty()) return std::nullopt;
-        return *std::min_element(r->second.begin(), r->second.end());
-    }
-
-    std::optional<double> Spread(const std::string& name, const std::string& counter) const
-    {
-        const Result* result = Find(name);
-        if (!result) return std::nullopt;
-        const auto c = result->cv.find(counter);
-        if (c == result->cv.end()) return std::nullopt;
-        return c->second;
-    }
-
-private:
-    std::map<std::string, Result> results;
-};
-
 bool HasFlag(int argc, char** argv, const char* prefix)
 {
     for (int i = 1; i < argc; ++i)
@@ -204,14 +131,6 @@ struct SummaryContext {
     std::string silenceFlagsClean;
     std::string silenceFlagsDirty;
 };
-
-std::string Missing(const SummaryReporter& reporter, const std::string& name)
-{
-    const SummaryReporter::Result* result = reporter.Find(name);
-    if (!result) return "not run (filtered out)";
-    if (!result->error.empty()) return "skipped: " + result->error;
-    return "no figure";
-}
 
 void PrintFrameRow(const SummaryContext& s, const char* title, const std::string& name)
 {
@@ -247,15 +166,20 @@ void PrintRatioRow(const SummaryContext& s, const char* title, const std::string
     std::printf("%s%s\n", note.empty() ? "" : "   ", note.c_str());
 }
 
+void PrintMachine(const MachineInfo& machine, const CoreTiming& core)
+{
+    std::printf("machine  %s, %d logical cores, %.0f MHz nominal\n", machine.cpuModel.c_str(), machine.logicalCores,
+                machine.nominalMhz);
+    if (core.ghz > 0.0)
+        std::printf("         measured clock %.2f GHz; scalar latency addsd %.1f, mulsd %.1f, divsd %.1f cycles\n",
+                    core.ghz, core.addCycles, core.mulCycles, core.divCycles);
+}
+
 void PrintSummary(const SummaryContext& s)
 {
     std::printf("\n=== Tarnwell summary: %.0f Hz, %d-frame blocks, one core, VST 2 processReplacing (float) ===\n",
                 SampleRate, BlockSize);
-    std::printf("machine  %s, %d logical cores, %.0f MHz nominal\n", s.machine.cpuModel.c_str(), s.machine.logicalCores,
-                s.machine.nominalMhz);
-    if (s.core.ghz > 0.0)
-        std::printf("         measured clock %.2f GHz; scalar latency addsd %.1f, mulsd %.1f, divsd %.1f cycles\n",
-                    s.core.ghz, s.core.addCycles, s.core.mulCycles, s.core.divCycles);
+    PrintMachine(s.machine, s.core);
     std::printf("input    guitar: %.1f s of plucked strings, peak %.1f dBFS (quiet: %.1f dBFS) on both inputs;\n"
                 "         burst: %.1f s of 0 dBFS noise, then %.1f s of zeros timed\n",
                 GuitarSeconds, PeakDb(GuitarInput()), PeakDb(QuietGuitarInput()), BurstSeconds, SilenceSeconds);
@@ -298,6 +222,7 @@ void PrintSummary(const SummaryContext& s)
     else std::printf("  %-34s skipped: %s\n", "peer", s.targets.peerProblem.c_str());
     if (s.targets.module && s.targets.peer)
         PrintRatioRow(s, ("Tarnwell Dirty / " + s.peerName).c_str(), ModuleDirty, PeerGuitar, 0.15, "");
+    PrintEditorSummary(s.reporter);
     std::printf("\n");
 }
 
@@ -318,6 +243,22 @@ int RunBenchmarks(int argc, char** argv, const Options& options)
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
 
+    auto configure = [](benchmark::internal::Benchmark* b) {
+        b->Unit(benchmark::kNanosecond);
+        b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    };
+    if (options.editorOnly) {
+        RegisterEditorBenchmarks(configure);
+        SummaryReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        benchmark::Shutdown();
+        std::printf("\n=== Tarnwell editor summary: CPU time per call, median and minimum over repetitions ===\n");
+        PrintMachine(ReadMachineInfo(), MeasureCoreTiming());
+        PrintEditorSummary(reporter);
+        std::printf("\n");
+        return 0;
+    }
+
     const Targets targets = LoadTargets(options);
     const EntryProc linked = targets.linkedIn;
 
@@ -326,10 +267,6 @@ int RunBenchmarks(int argc, char** argv, const Options& options)
     const std::vector<float>* quiet = &QuietGuitarInput();
     BurstInput();
 
-    auto configure = [](benchmark::internal::Benchmark* b) {
-        b->Unit(benchmark::kNanosecond);
-        b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
-    };
     configure(benchmark::RegisterBenchmark(LinkedClean, &GuitarBenchmark, linked, CleanChannel, guitar));
     configure(benchmark::RegisterBenchmark(LinkedDirty, &GuitarBenchmark, linked, DirtyChannel, guitar));
     configure(benchmark::RegisterBenchmark(QuietDirty, &GuitarBenchmark, linked, DirtyChannel, quiet));
@@ -356,6 +293,8 @@ int RunBenchmarks(int argc, char** argv, const Options& options)
     } else {
         std::fprintf(stderr, "tarnwell-bench: peer skipped: %s\n", targets.peerProblem.c_str());
     }
+
+    RegisterEditorBenchmarks(configure);
 
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

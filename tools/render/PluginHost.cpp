@@ -24,8 +24,7 @@ bool EqualsIgnoringCase(const std::string& a, const std::string& b)
 PluginLibrary::PluginLibrary(const std::filesystem::path& path)
 {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        throw Failure("plug-in library '" + path.string() + "' not found");
+    if (!std::filesystem::is_regular_file(path, ec)) throw Failure("plug-in library '" + path.string() + "' not found");
     if (!module_.Load(path.string())) {
         if (module_.Problem() == vsthost::LoadProblem::NoEntryPoint)
             throw Failure("'" + path.string() + "' is not a VST 2 plug-in: it exports neither VSTPluginMain nor main");
@@ -63,14 +62,20 @@ std::string FormatUniqueID(VstInt32 id)
 
 PluginInstance::PluginInstance(const PluginLibrary& library)
 {
+    Create(library.module_.Entry(), library.Path().filename().string());
+}
+
+PluginInstance::PluginInstance(vsthost::EntryProc entry, const std::string& name) { Create(entry, name); }
+
+void PluginInstance::Create(vsthost::EntryProc entry, const std::string& name)
+{
     // A render has no use for the record of requests, which would only grow.
     host_.Traffic().SetEnabled(false);
     host_.SetProductString(kHostProduct);
     host_.SetVendorString(kHostVendor);
     host_.SetVendorVersion(kHostVendorVersion);
     host_.SetTransport(120.0, 4, 4);
-    if (!instance_.Create(library.module_.Entry(), &host_))
-        throw Failure("plug-in '" + library.Path().filename().string() + "': " + instance_.Error());
+    if (!instance_.Create(entry, &host_)) throw Failure("plug-in '" + name + "': " + instance_.Error());
     instance_.Open();
 }
 
@@ -166,8 +171,8 @@ std::optional<int> PluginInstance::FindParam(const std::string& name) const
     return std::nullopt;
 }
 
-void PluginInstance::Process(const std::vector<std::vector<double>>& inputs,
-                             std::vector<std::vector<double>>& outputs, int frames)
+void PluginInstance::Process(const std::vector<std::vector<double>>& inputs, std::vector<std::vector<double>>& outputs,
+                             int frames)
 {
     if (!started_ || frames < 0 || frames > blockSize_ || inputs.size() < 2 || outputs.size() < 2)
         throw Failure("internal error: block of " + std::to_string(frames) + " frames out of bounds");
@@ -177,10 +182,8 @@ void PluginInstance::Process(const std::vector<std::vector<double>>& inputs,
 
     if (doublePrecision_) {
         for (std::size_t c = 0; c < doubleIn_.size(); ++c) {
-            if (c < 2)
-                std::copy_n(inputs[c].begin(), n, doubleIn_[c].begin());
-            else
-                std::fill_n(doubleIn_[c].begin(), n, 0.0);
+            if (c < 2) std::copy_n(inputs[c].begin(), n, doubleIn_[c].begin());
+            else std::fill_n(doubleIn_[c].begin(), n, 0.0);
         }
         for (auto& b : doubleOut_) std::fill_n(b.begin(), n, 0.0);
         instance_.ProcessDoubleReplacing(doubleInPtr_.data(), doubleOutPtr_.data(), frames);
@@ -195,8 +198,7 @@ void PluginInstance::Process(const std::vector<std::vector<double>>& inputs,
         for (auto& b : floatOut_) std::fill_n(b.begin(), n, 0.0f);
         if (instance_.CanReplace() || !instance_.CanAccumulate())
             instance_.ProcessReplacing(floatInPtr_.data(), floatOutPtr_.data(), frames);
-        else
-            instance_.ProcessAccumulating(floatInPtr_.data(), floatOutPtr_.data(), frames);
+        else instance_.ProcessAccumulating(floatInPtr_.data(), floatOutPtr_.data(), frames);
         std::copy_n(floatOut_[0].begin(), n, outputs[0].begin());
         std::copy_n(floatOut_[secondOut].begin(), n, outputs[1].begin());
     }

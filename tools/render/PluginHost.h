@@ -59,6 +59,8 @@ std::string FormatUniqueID(VstInt32 id);
 class PluginInstance {
 public:
     explicit PluginInstance(const PluginLibrary& library);
+    // From an entry point linked into this program; `name` is used in messages.
+    PluginInstance(vsthost::EntryProc entry, const std::string& name);
     PluginInstance(const PluginInstance&) = delete;
     PluginInstance& operator=(const PluginInstance&) = delete;
 
@@ -85,13 +87,16 @@ public:
     void SetParam(int index, float normalized);
     std::optional<int> FindParam(const std::string& name) const;
 
+    AEffect* Record() const { return instance_.Effect(); }
+
     // Runs one block of at most the started block size. `inputs` holds two channels
     // (the second may be silence), `outputs` receives two channels; plug-ins with
     // other pin counts are adapted here.
-    void Process(const std::vector<std::vector<double>>& inputs, std::vector<std::vector<double>>& outputs,
-                 int frames);
+    void Process(const std::vector<std::vector<double>>& inputs, std::vector<std::vector<double>>& outputs, int frames);
 
 private:
+    void Create(vsthost::EntryProc entry, const std::string& name);
+
     // Declared first so that it outlives the instance routed to it.
     vsthost::Host host_;
     vsthost::Instance instance_;

@@ -1,209 +1,53 @@
 // tarnwell-render: renders audio files, or a built-in demo riff, through a VST 2
-// plug-in from the command line.
+// plug-in from the command line, and draws the plug-in's panel.
 #include "AudioFiles.h"
 #include "DemoPhrase.h"
 #include "Failure.h"
+#include "FileNames.h"
+#include "Interrupt.h"
+#include "Listing.h"
+#include "Options.h"
+#include "OutputFile.h"
+#include "PanelSnapshot.h"
 #include "PluginHost.h"
 #include "Render.h"
+#include "Report.h"
+#include "Resampler.h"
+#include "Settings.h"
+#include "System.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
-
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 using namespace render;
 
 namespace {
 
-constexpr const char* kTool = "tarnwell-render";
-constexpr int kDefaultRate = 44100;
-constexpr int kDefaultBlock = 512;
-constexpr int kMaxBlock = 1 << 20;
-constexpr int kMinRate = 1000;
-constexpr int kMaxRate = 1000000;
-
-#ifdef _WIN32
-constexpr const char* kPluginFile = "Tarnwell.dll";
-#else
-constexpr const char* kPluginFile = "Tarnwell.so";
-#endif
-
-const char* const kHelp = R"(usage: tarnwell-render [options] [IN OUT]
-
-Renders IN through the Tarnwell VST 2 plug-in (or another one) into OUT.
-Without IN and OUT it renders the built-in demo riff: the dry guitar into
-demo-di.wav and the same riff through the presets "Clean" and "Dirty" into
-demo-clean.wav and demo-dirty.wav.
-
-options:
-  --plugin PATH        plug-in library (default: the Tarnwell plug-in of this build)
-  --preset N|NAME      select a preset by index or by name (case-insensitive)
-  --param NAME=VALUE   set a parameter to a normalised value 0..1 (repeatable)
-  --channel clean|dirty  set the "Channel" parameter (0 or 1)
-  --rate R             sample rate the plug-in runs at (default: the input's;
-                       44100 for raw input and the demo); the audio is not
-                       resampled, OUT is marked with this rate
-  --block N            frames per processing call (default 512)
-  --double             process in double precision
-  --raw-in FILE        read interleaved little-endian float64 stereo instead of IN
-  --raw-out FILE       write interleaved little-endian float64 stereo instead of OUT
-  --demo-dir DIR       folder for the demo's files (default: out)
-  -h, --help           show this text
-
-Sound files: any format libsndfile reads; OUT's extension picks the format:
-.wav float 32-bit, .flac 24-bit, .aif/.aiff 24-bit.
-)";
-
-struct Options {
-    std::optional<fs::path> plugin;
-    std::optional<std::string> preset;
-    std::vector<std::pair<std::string, float>> params;
-    std::optional<float> channel;
-    std::optional<int> rate;
-    int block = kDefaultBlock;
-    bool doublePrecision = false;
-    std::optional<fs::path> rawIn, rawOut, demoDir;
-    std::vector<std::string> positional;
-    bool help = false;
-};
-
-void Warn(const std::string& message)
-{
-    std::fflush(stdout); // keeps the order when both streams go to one file
-    std::fprintf(stderr, "%s: warning: %s\n", kTool, message.c_str());
-}
-
-int ParseInt(const std::string& option, const std::string& text, int low, int high)
-{
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
-        throw UsageError(option + " wants a whole number from " + std::to_string(low) + " to " +
-                         std::to_string(high) + ", not '" + text + "'");
-    return value;
-}
-
-float ParseNormalized(const std::string& what, const std::string& text)
-{
-    double value = 0.0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !(value >= 0.0 && value <= 1.0))
-        throw UsageError(what + " wants a normalised value from 0 to 1, not '" + text + "'");
-    return static_cast<float>(value);
-}
-
-Options ParseOptions(int argc, char** argv)
-{
-    Options o;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            o.positional.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (arg == "-h" || arg == "--help") {
-            o.help = true;
-            continue;
-        }
-        if (arg == "--double") {
-            o.doublePrecision = true;
-            continue;
-        }
-        // Options with a value, as "--opt VALUE" or "--opt=VALUE".
-        std::string name = arg, value;
-        bool haveValue = false;
-        if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            haveValue = true;
-        }
-        static const char* const withValue[] = {"--plugin", "--preset",  "--param",   "--channel", "--rate",
-                                                "--block",  "--raw-in", "--raw-out", "--demo-dir"};
-        if (std::find_if(std::begin(withValue), std::end(withValue), [&](const char* n) { return name == n; }) ==
-            std::end(withValue))
-            throw UsageError("unknown option '" + name + "' (see --help)");
-        if (!haveValue) {
-            if (i + 1 >= argc) throw UsageError(name + " needs a value (see --help)");
-            value = argv[++i];
-        }
-
-        if (name == "--plugin") {
-            o.plugin = value;
-        } else if (name == "--preset") {
-            if (value.empty()) throw UsageError("--preset needs an index or a name");
-            o.preset = value;
-        } else if (name == "--param") {
-            const auto eq = value.find('=');
-            if (eq == std::string::npos || eq == 0)
-                throw UsageError("--param wants NAME=VALUE, not '" + value + "'");
-            o.params.emplace_back(value.substr(0, eq),
-                                  ParseNormalized("--param " + value.substr(0, eq), value.substr(eq + 1)));
-        } else if (name == "--channel") {
-            if (value == "clean")
-                o.channel = 0.0f;
-            else if (value == "dirty")
-                o.channel = 1.0f;
-            else
-                throw UsageError("--channel wants 'clean' or 'dirty', not '" + value + "'");
-        } else if (name == "--rate") {
-            o.rate = ParseInt(name, value, kMinRate, kMaxRate);
-        } else if (name == "--block") {
-            o.block = ParseInt(name, value, 1, kMaxBlock);
-        } else if (name == "--raw-in") {
-            o.rawIn = value;
-        } else if (name == "--raw-out") {
-            o.rawOut = value;
-        } else if (name == "--demo-dir") {
-            o.demoDir = value;
-        }
-    }
-    return o;
-}
+// Below this, a stereo input's summed channels have mostly cancelled.
+constexpr double kCancellationDb = -20.0;
 
 // ---------------------------------------------------------------- plug-in path
-
-fs::path ExecutableDirectory(const char* argv0)
-{
-#ifdef _WIN32
-    char buffer[MAX_PATH * 4];
-    const DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-    if (n > 0 && n < sizeof buffer) return fs::path(std::string(buffer, n)).parent_path();
-#else
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) return self.parent_path();
-#endif
-    std::error_code ec2;
-    return fs::absolute(argv0, ec2).parent_path();
-}
 
 // Beside the executable (an installed or copied tool), the build tree's plug-in
 // folder seen from <build>/tools or <build>/tools/render, then the path this build
 // was configured with.
 fs::path FindDefaultPlugin(const char* argv0)
 {
-    const fs::path dir = ExecutableDirectory(argv0);
-    std::vector<fs::path> candidates = {dir / kPluginFile, dir / ".." / "vst" / kPluginFile,
-                                        dir / ".." / ".." / "vst" / kPluginFile};
+    fs::path dir = ExecutablePath().parent_path();
+    if (dir.empty()) {
+        std::error_code ec;
+        dir = fs::absolute(argv0, ec).parent_path();
+    }
+    const char* file = PluginFileName();
+    std::vector<fs::path> candidates = {dir / file, dir / ".." / "vst" / file, dir / ".." / ".." / "vst" / file};
 #ifdef TARNWELL_PLUGIN
     candidates.emplace_back(TARNWELL_PLUGIN);
 #endif
@@ -216,168 +60,39 @@ fs::path FindDefaultPlugin(const char* argv0)
     throw Failure("no plug-in found (looked for " + tried + "); name one with --plugin PATH");
 }
 
-// ---------------------------------------------------------------- printing
+fs::path PluginPath(const Options& o, const char* argv0) { return o.plugin ? *o.plugin : FindDefaultPlugin(argv0); }
 
-bool ShowProgress(std::int64_t frames, int rate)
+// ---------------------------------------------------------------- reports
+
+std::string DescribeRate(int rate) { return std::to_string(rate) + " Hz"; }
+
+void ReportOutcome(const RenderStats& stats, int rate, const OutputFile& output, const std::string& shortfall)
 {
-#ifdef _WIN32
-    const bool terminal = _isatty(_fileno(stderr)) != 0;
-#else
-    const bool terminal = isatty(fileno(stderr)) != 0;
-#endif
-    return terminal && frames > 2 * static_cast<std::int64_t>(rate);
-}
-
-class ProgressBar {
-public:
-    ProgressBar(std::int64_t total, bool enabled) : total_(total), enabled_(enabled && total > 0) {}
-    ~ProgressBar() { Clear(); }
-    // Removes the bar, so whatever is printed next starts on a clean line.
-    void Clear()
-    {
-        if (drawn_) std::fprintf(stderr, "\r%*s\r", 40, "");
-        drawn_ = false;
-    }
-    void operator()(std::int64_t done)
-    {
-        if (!enabled_) return;
-        const int percent = static_cast<int>(std::min<std::int64_t>(100, done * 100 / total_));
-        if (percent == lastPercent_) return;
-        lastPercent_ = percent;
-        constexpr int width = 30;
-        const int filled = percent * width / 100;
-        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                     std::string(static_cast<std::size_t>(width - filled), '-').c_str(), percent);
-        std::fflush(stderr);
-        drawn_ = true;
-    }
-
-private:
-    std::int64_t total_;
-    bool enabled_;
-    int lastPercent_ = -1;
-    bool drawn_ = false;
-};
-
-void PrintIdentity(const PluginIdentity& id, const fs::path& library)
-{
-    std::printf("%s %s by %s (id %s, %d in / %d out, %d parameters, %d presets)\n",
-                id.effectName.empty() ? "(unnamed plug-in)" : id.effectName.c_str(), FormatVersion(id.version).c_str(),
-                id.vendor.empty() ? "(unknown vendor)" : id.vendor.c_str(), FormatUniqueID(id.uniqueID).c_str(),
-                id.numInputs, id.numOutputs, id.numParams, id.numPrograms);
-    std::printf("  library  %s\n", library.string().c_str());
-}
-
-void PrintSettings(const PluginInstance& plugin)
-{
-    if (plugin.ProgramCount() > 0)
-        std::printf("  preset   %d \"%s\"\n", plugin.CurrentProgram(), plugin.CurrentProgramName().c_str());
-    std::size_t width = 8;
-    for (int i = 0; i < plugin.ParamCount(); ++i) width = std::max(width, plugin.ParamName(i).size() + 1);
-    for (int i = 0; i < plugin.ParamCount(); ++i) {
-        std::string shown = plugin.ParamDisplay(i);
-        if (const std::string label = plugin.ParamLabel(i); !label.empty()) shown += " " + label;
-        std::printf("  %-*s %.4f  %s\n", static_cast<int>(width), plugin.ParamName(i).c_str(),
-                    static_cast<double>(plugin.GetParam(i)), shown.c_str());
-    }
-}
-
-void PrintSummary(const RenderStats& stats, int rate, const fs::path& out, const AudioSink& sink, bool soundFile)
-{
-    std::printf("  output   %s (%s, %d Hz)\n", out.string().c_str(), sink.Format().c_str(), rate);
-    std::printf("  frames   %" PRId64 " (%.3f s)\n", stats.frames, static_cast<double>(stats.frames) / rate);
-    std::printf("  peak     %s dBFS, RMS %s dBFS\n", FormatDb(stats.PeakDb()).c_str(),
-                FormatDb(stats.RmsDb()).c_str());
+    Status("  output   %s (%s, %s, %d Hz)\n", output.Label().c_str(), output.Format().c_str(),
+           output.Channels() == 1 ? "mono" : "stereo", rate);
+    Status("  frames   %" PRId64 " (%.3f s)\n", stats.frames, static_cast<double>(stats.frames) / rate);
+    Status("  peak     %s dBFS, RMS %s dBFS\n", FormatDb(stats.PeakDb()).c_str(), FormatDb(stats.RmsDb()).c_str());
+    if (!shortfall.empty()) Warn(shortfall);
     if (stats.nonFinite > 0)
         Warn("the plug-in produced " + std::to_string(stats.nonFinite) +
              " samples that were not finite numbers; they were written as 0");
-    if (stats.clipped > 0)
-        Warn(std::to_string(stats.clipped) + " samples beyond full scale were clipped in " + out.string());
-    else if (soundFile && stats.peak > 1.0)
-        Warn("the peak of " + out.string() + " is above full scale; the file keeps it, but playback will clip");
-}
-
-// ---------------------------------------------------------------- set-up and render
-
-// Preset, then parameters, then channel: later settings override what a preset set.
-void ApplySettings(PluginInstance& plugin, const std::optional<std::string>& preset,
-                   const std::vector<std::pair<std::string, float>>& params, std::optional<float> channel)
-{
-    if (preset) {
-        const std::string& p = *preset;
-        int index = -1;
-        if (std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            const auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), index);
-            if (ec != std::errc() || index >= plugin.ProgramCount())
-                throw Failure("preset " + p + " does not exist: the plug-in has " +
-                              std::to_string(plugin.ProgramCount()) + " presets");
-        } else {
-            const auto found = plugin.FindProgram(p);
-            if (!found) {
-                std::string names;
-                for (int i = 0; i < plugin.ProgramCount(); ++i) {
-                    const std::string n = plugin.ProgramName(i);
-                    if (names.find("\"" + n + "\"") == std::string::npos)
-                        names += (names.empty() ? "" : ", ") + ("\"" + n + "\"");
-                }
-                throw Failure("no preset named \"" + p + "\" (presets: " + (names.empty() ? "none" : names) + ")");
-            }
-            index = *found;
-        }
-        plugin.SetProgram(index);
-    }
-    const auto paramNames = [&] {
-        std::string names;
-        for (int i = 0; i < plugin.ParamCount(); ++i) names += (i ? ", " : "") + ("\"" + plugin.ParamName(i) + "\"");
-        return names.empty() ? std::string("none") : names;
-    };
-    for (const auto& [name, value] : params) {
-        const auto index = plugin.FindParam(name);
-        if (!index) throw Failure("no parameter named \"" + name + "\" (parameters: " + paramNames() + ")");
-        plugin.SetParam(*index, value);
-    }
-    if (channel) {
-        const auto index = plugin.FindParam("Channel");
-        if (!index) throw Failure("--channel: the plug-in has no \"Channel\" parameter (parameters: " + paramNames() + ")");
-        plugin.SetParam(*index, *channel);
+    if (output.Clipped() > 0) {
+        char advice[128];
+        std::snprintf(advice, sizeof advice, "; lower the level by %.1f dB or more (for example --output-gain %.1f)",
+                      stats.PeakDb(), -std::ceil(stats.PeakDb() * 10.0) / 10.0);
+        Warn(std::to_string(output.Clipped()) + " samples beyond full scale were clipped in " + output.Label() +
+             " (peak +" + FormatDb(stats.PeakDb()) + " dBFS)" + advice);
+    } else if (!output.Clips() && stats.peak > 1.0) {
+        Warn("the peak of " + output.Label() + " is +" + FormatDb(stats.PeakDb()) +
+             " dBFS, above full scale; the float file keeps it, but playback will clip");
     }
 }
 
-struct Job {
-    AudioSource* source;
-    fs::path out;
-    bool rawOut;
-    int rate;
-    std::optional<std::string> preset;
-    bool printIdentity;
-    std::string heading; // printed after the identity, before the settings
-};
-
-RenderStats RunJob(const PluginLibrary& library, const Options& o, const Job& job)
-{
-    PluginInstance plugin(library);
-    if (job.printIdentity) PrintIdentity(plugin.Identity(), library.Path());
-    std::fputs(job.heading.c_str(), stdout);
-    plugin.Start(job.rate, o.block, o.doublePrecision);
-    ApplySettings(plugin, job.preset, o.params, o.channel);
-    PrintSettings(plugin);
-    const int pluginInputs = plugin.Identity().numInputs;
-    if (job.source->Channels() > pluginInputs)
-        Warn("the plug-in has " + std::to_string(pluginInputs) + " input(s); the input's other channel is ignored");
-
-    auto sink = job.rawOut ? CreateRawSink(job.out) : CreateSoundFile(job.out, job.rate, 2);
-    ProgressBar bar(job.source->Frames(), ShowProgress(job.source->Frames(), job.rate));
-    const RenderStats stats =
-        Render(plugin, *job.source, *sink, o.block, [&](std::int64_t done) { bar(done); });
-    bar.Clear();
-    sink->Commit();
-    plugin.Stop();
-    PrintSummary(stats, job.rate, job.out, *sink, !job.rawOut);
-    return stats;
-}
+// ---------------------------------------------------------------- file renders
 
 bool SameFile(const fs::path& a, const fs::path& b)
 {
+    if (IsStdio(a) || IsStdio(b)) return false;
     std::error_code ec;
     return fs::exists(b, ec) && fs::equivalent(a, b, ec);
 }
@@ -388,35 +103,85 @@ int RenderFile(const Options& o, const char* argv0)
     if (o.positional.size() != wanted)
         throw UsageError(wanted == 2 ? "give both IN and OUT, or neither for the demo (see --help)"
                                      : "expected " + std::string(wanted ? "one file name" : "no file names") +
-                                           " besides --raw-in/--raw-out, got " +
-                                           std::to_string(o.positional.size()) + " (see --help)");
+                                           " besides --raw-in/--raw-out, got " + std::to_string(o.positional.size()) +
+                                           " (see --help)");
     if (o.demoDir) throw UsageError("--demo-dir applies to the demo only, which runs without IN and OUT");
     const fs::path in = o.rawIn ? *o.rawIn : fs::path(o.positional.front());
     const fs::path out = o.rawOut ? *o.rawOut : fs::path(o.positional.back());
-    if (!o.rawOut) CheckSoundFileName(out);
+    const Container container = o.rawOut ? Container::Raw : ContainerFor(out, o.type);
+    if (o.rawOut && !o.type.empty()) throw UsageError("--type applies to sound files, not to --raw-out");
+    if (o.rawOut && o.channels == ChannelMode::Mono) throw UsageError("raw output is always stereo: drop --channels 1");
     if (SameFile(in, out)) throw UsageError("OUT '" + out.string() + "' is the input file; choose another name");
+    // Checked before the input is read: a usage error must not wait for stdin.
+    ChooseSampleFormat(container, o.bits, std::nullopt);
 
     std::unique_ptr<AudioSource> source = o.rawIn ? OpenRawSource(in) : OpenSoundFile(in);
     const int fileRate = source->SampleRate();
-    const int rate = o.rate ? *o.rate : fileRate > 0 ? fileRate : kDefaultRate;
-    if (o.rate && fileRate > 0 && *o.rate != fileRate)
-        Warn("--rate " + std::to_string(*o.rate) + " differs from the input's " + std::to_string(fileRate) +
-             " Hz; the audio is not resampled, so the output plays at another speed and pitch");
+    const int inputRate = o.inputRate ? *o.inputRate : fileRate > 0 ? fileRate : o.rate.value_or(kDefaultRate);
+    const int rate = o.rate.value_or(inputRate);
+    const std::optional<SampleFormat> inputFormat = source->StoredFormat();
+    const std::string inputText = source->Description();
+    const int inputChannels = source->Channels();
+    const std::int64_t inputFrames = source->Frames();
+    if (rate != inputRate) source = Resample(std::move(source), inputRate, rate);
+    const SampleFormat sample = ChooseSampleFormat(container, o.bits, inputFormat);
 
-    const fs::path pluginPath = o.plugin ? *o.plugin : FindDefaultPlugin(argv0);
+    OutputFile output(out, {container, sample}, rate, o.channels, o.force);
+    const fs::path pluginPath = PluginPath(o, argv0);
     const PluginLibrary library(pluginPath);
-    const std::string heading =
-        "  input    " + in.string() + " (" + std::to_string(source->Channels()) + " ch, " +
-        (fileRate > 0 ? std::to_string(fileRate) + " Hz" : std::string("raw")) + ")\n" + "  render   " +
-        std::to_string(rate) + " Hz, blocks of " + std::to_string(o.block) + ", " +
-        (o.doublePrecision ? "double" : "single") + " precision\n";
-    RunJob(library, o, Job{source.get(), out, o.rawOut.has_value(), rate, o.preset, true, heading});
+    PluginInstance plugin(library);
+    plugin.Start(rate, o.block, o.doublePrecision);
+    const std::optional<int> preset = ApplySettings(plugin, o.settings);
+    ReportIdentity(plugin.Identity(), library.Path());
+
+    std::string inputLine = FileLabel(in, false) + " (" + (inputText.empty() ? "" : inputText + ", ") +
+                            (inputChannels == 1 ? "mono" : "stereo") + ", " +
+                            (fileRate > 0 ? DescribeRate(fileRate) : std::string("no rate"));
+    if (inputFrames >= 0 && fileRate > 0) {
+        char length[32];
+        std::snprintf(length, sizeof length, ", %.3f s", static_cast<double>(inputFrames) / fileRate);
+        inputLine += length;
+    }
+    Status("  input    %s)\n", inputLine.c_str());
+    if (o.inputRate && fileRate > 0 && *o.inputRate != fileRate)
+        Status("           taken as %s, not its header's %s: it plays at another speed and pitch\n",
+               DescribeRate(*o.inputRate).c_str(), DescribeRate(fileRate).c_str());
+    if (inputChannels == 2) {
+        if (o.input == InputMode::Sum)
+            Status("  stereo   both channels feed the plug-in, and Tarnwell sums its inputs: a centred DI drives it\n"
+                   "           6 dB harder than either channel alone (--input left or --input right takes one)\n");
+        else
+            Status("  stereo   the %s channel alone feeds the plug-in\n",
+                   o.input == InputMode::Left ? "left" : "right");
+    } else if (o.inputChosen && o.input != InputMode::Sum) {
+        Warn("--input " + std::string(o.input == InputMode::Left ? "left" : "right") +
+             " applies to stereo input; the input is mono and is used as it is");
+    }
+    if (o.inputGainDb != 0.0) Status("  gain     %+.1f dB before the plug-in\n", o.inputGainDb);
+    if (o.outputGainDb != 0.0) Status("  gain     %+.1f dB after the plug-in\n", o.outputGainDb);
+    Status("  render   %s%s, blocks of %d, %s precision\n", DescribeRate(rate).c_str(),
+           rate != inputRate ? (" (converted from " + DescribeRate(inputRate) + ")").c_str() : "", o.block,
+           o.doublePrecision ? "double" : "single");
+    ReportSettings(plugin, preset);
+
+    const RenderSetup setup{o.block, o.input, DbToGain(o.inputGainDb), DbToGain(o.outputGainDb)};
+    ProgressBar bar(source->Frames(), rate);
+    const RenderStats stats = Render(plugin, *source, output, setup, [&](std::int64_t done) { bar(done); });
+    bar.Clear();
+    output.Commit();
+    plugin.Stop();
+    ReportOutcome(stats, rate, output, source->Shortfall());
+    if (const auto loss = stats.SumLossDb(); loss && o.input == InputMode::Sum && *loss < kCancellationDb)
+        Warn("the stereo input's channels cancel when summed: " +
+             (std::isfinite(*loss) ? "the sum lies " + FormatDb(-*loss) + " dB below the louder channel"
+                                   : std::string("the sum is silence")) +
+             " (out of phase?); try --input left or --input right");
     return 0;
 }
 
 int RenderDemo(const Options& o, const char* argv0)
 {
-    if (o.preset || o.channel)
+    if (o.settings.preset || o.settings.channel)
         throw UsageError("the demo renders both presets \"Clean\" and \"Dirty\": --preset and --channel apply to "
                          "IN OUT renders only");
     const fs::path dir = o.demoDir ? *o.demoDir : fs::path("out");
@@ -424,36 +189,91 @@ int RenderDemo(const Options& o, const char* argv0)
     fs::create_directories(dir, ec);
     if (ec || !fs::is_directory(dir)) throw Failure("cannot create the demo folder '" + dir.string() + "'");
     const int rate = o.rate.value_or(kDefaultRate);
+    const SampleFormat sample = ChooseSampleFormat(Container::Wav, o.bits, std::nullopt);
+    // As it always was: the renders are stereo unless asked otherwise.
+    const ChannelMode channels = o.channels == ChannelMode::Auto ? ChannelMode::Stereo : o.channels;
 
-    const fs::path pluginPath = o.plugin ? *o.plugin : FindDefaultPlugin(argv0);
+    const fs::path pluginPath = PluginPath(o, argv0);
     const PluginLibrary library(pluginPath);
 
     std::vector<double> di = SynthesiseDemoPhrase(rate);
     const fs::path diPath = dir / "demo-di.wav";
     {
-        auto sink = CreateSoundFile(diPath, rate, 1);
-        sink->Write({di}, di.size());
-        sink->Commit();
+        OutputFile output(diPath, {Container::Wav, sample}, rate, ChannelMode::Mono, o.force);
+        output.Write({di, di}, di.size());
+        output.Commit();
     }
-    char diLine[512];
-    std::snprintf(diLine, sizeof diLine, "  demo     %s (%.3f s, mono, %d Hz, peak %s dBFS)\n",
-                  diPath.string().c_str(), static_cast<double>(di.size()) / rate, rate, FormatDb(kDemoPeakDb).c_str());
 
-    const std::pair<const char*, const char*> renders[] = {{"Clean", "demo-clean.wav"}, {"Dirty", "demo-dirty.wav"}};
     std::vector<fs::path> written = {diPath};
     bool first = true;
-    for (const auto& [preset, file] : renders) {
+    for (const char* preset : {"Clean", "Dirty"}) {
+        const fs::path outPath = dir / (std::string("demo-") + (preset[0] == 'C' ? "clean" : "dirty") + ".wav");
+        OutputFile output(outPath, {Container::Wav, sample}, rate, channels, o.force);
+        PluginInstance plugin(library);
+        if (first) {
+            ReportIdentity(plugin.Identity(), library.Path());
+            Status("  demo     %s (%.3f s, mono, %d Hz, peak %s dBFS)\n", diPath.string().c_str(),
+                   static_cast<double>(di.size()) / rate, rate, FormatDb(kDemoPeakDb).c_str());
+        }
+        Status("render \"%s\", %d Hz, blocks of %d, %s precision\n", preset, rate, o.block,
+               o.doublePrecision ? "double" : "single");
+        plugin.Start(rate, o.block, o.doublePrecision);
+        Settings settings = o.settings;
+        settings.preset = preset;
+        const std::optional<int> loaded = ApplySettings(plugin, settings);
+        ReportSettings(plugin, loaded);
         auto source = MakeMemorySource(di, rate);
-        const fs::path out = dir / file;
-        const std::string heading = (first ? std::string(diLine) : std::string()) + "render \"" + preset + "\", " +
-                                    std::to_string(rate) + " Hz, blocks of " + std::to_string(o.block) + ", " +
-                                    (o.doublePrecision ? "double" : "single") + " precision\n";
-        RunJob(library, o, Job{source.get(), out, false, rate, std::string(preset), first, heading});
-        written.push_back(out);
+        const RenderSetup setup{o.block, InputMode::Sum, DbToGain(o.inputGainDb), DbToGain(o.outputGainDb)};
+        ProgressBar bar(source->Frames(), rate);
+        const RenderStats stats = Render(plugin, *source, output, setup, [&](std::int64_t done) { bar(done); });
+        bar.Clear();
+        output.Commit();
+        plugin.Stop();
+        ReportOutcome(stats, rate, output, "");
+        written.push_back(outPath);
         first = false;
     }
-    std::printf("demo files:\n");
-    for (const fs::path& p : written) std::printf("  %s\n", p.string().c_str());
+    Status("demo files:\n");
+    for (const fs::path& p : written) Status("  %s\n", p.string().c_str());
+    return 0;
+}
+
+int RenderSnapshot(const Options& o)
+{
+    if (!o.positional.empty() || o.rawIn || o.rawOut || o.demoDir || o.plugin || o.rate)
+        throw UsageError("--snapshot draws the panel of the Tarnwell plug-in built into this program: it takes "
+                         "--preset, --param, --channel and --about, no files, --plugin or --rate");
+    if (!IsStdio(*o.snapshot) && LowerExtension(*o.snapshot) != ".png")
+        throw UsageError("--snapshot writes a PNG: name the file *.png");
+    PluginInstance plugin(LinkedInEntry(), "Tarnwell (built in)");
+    const SnapshotResult drawn = WritePanelSnapshot({*o.snapshot, o.settings, o.about, o.force}, plugin);
+    Status("panel    %s (%d x %d, RGB)%s\n", FileLabel(*o.snapshot, true).c_str(), drawn.width, drawn.height,
+           o.about ? ", about panel shown" : "");
+    ReportSettings(plugin, drawn.preset);
+    return 0;
+}
+
+int Inform(const Options& o, const char* argv0)
+{
+    if (o.action == Action::Version) {
+        PrintVersion();
+        return 0;
+    }
+    if (o.action == Action::Help) {
+        // Help is given even when no plug-in can be loaded; it says why.
+        std::unique_ptr<PluginLibrary> library;
+        std::string problem;
+        try {
+            library = std::make_unique<PluginLibrary>(PluginPath(o, argv0));
+        } catch (const Failure& e) {
+            problem = e.what();
+        }
+        PrintHelp(library.get(), problem);
+        return 0;
+    }
+    const PluginLibrary library(PluginPath(o, argv0));
+    if (o.action == Action::ListPresets) PrintPresets(library);
+    else PrintParams(library);
     return 0;
 }
 
@@ -461,14 +281,16 @@ int RenderDemo(const Options& o, const char* argv0)
 
 int main(int argc, char** argv)
 {
+    InstallInterruptHandlers();
     try {
         const Options o = ParseOptions(argc, argv);
-        if (o.help) {
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        const bool demo = o.positional.empty() && !o.rawIn && !o.rawOut;
-        const int code = demo ? RenderDemo(o, argv[0]) : RenderFile(o, argv[0]);
+        SetQuiet(o.quiet);
+        int code = 0;
+        if (o.action != Action::Render) code = Inform(o, argv[0]);
+        else if (o.about && !o.snapshot) throw UsageError("--about applies to --snapshot only");
+        else if (o.snapshot) code = RenderSnapshot(o);
+        else if (o.positional.empty() && !o.rawIn && !o.rawOut) code = RenderDemo(o, argv[0]);
+        else code = RenderFile(o, argv[0]);
         std::fflush(stdout);
         return code;
     } catch (const Failure& e) {

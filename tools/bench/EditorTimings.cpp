@@ -1,0 +1,191 @@
+#include "EditorTimings.h"
+
+#include "AmpPanel.h"
+#include "Bench.h"
+#include "Host.h"
+#include "IBitmapCache.h"
+#include "IControl.h"
+#include "IOffscreenEditor.h"
+#include "IVstEffect.h"
+#include "Instance.h"
+
+#include <cstdio>
+#include <string>
+
+namespace bench {
+
+namespace {
+
+using benchmark::Counter;
+using benchmark::State;
+
+constexpr const char* DecodeImages = "editor/decode_images_cold";
+constexpr const char* FullRedraw = "editor/full_panel_redraw";
+constexpr const char* KnobRedraw = "editor/one_knob_redraw";
+
+// Targets on the reference machine.
+constexpr double DecodeTargetSeconds = 20e-3;
+constexpr double FullRedrawTargetSeconds = 1e-3;
+constexpr double KnobTargetSeconds = 20e-6;
+
+const IRectangle WholePanel{0, 0, AmpPanel::Width, AmpPanel::Height};
+
+struct PanelImage {
+    int id;
+    const char* name;
+    int frames;
+};
+constexpr PanelImage PanelImages[] = {
+    {AmpPanel::BackgroundImageId, AmpPanel::BackgroundImageName, 1},
+    {AmpPanel::SwitchImageId, AmpPanel::SwitchImageName, AmpPanel::SwitchFrames},
+    {AmpPanel::KnobImageId, AmpPanel::KnobImageName, AmpPanel::KnobFrames},
+    {AmpPanel::AboutImageId, AmpPanel::AboutImageName, AmpPanel::AboutFrames},
+};
+
+void CountCalls(State& state)
+{
+    state.counters["per_call"] = Counter(1.0, Counter::kIsIterationInvariantRate | Counter::kInvert);
+}
+
+// An instance of the linked-in plug-in with the panel attached to a headless
+// editor, as the window layers attach it. The plug-in owns the editor.
+class HostedPanel {
+public:
+    HostedPanel()
+    {
+        host.Traffic().SetEnabled(false);
+        if (!instance.Create(LinkedInEntry(), &host)) {
+            error = instance.Error();
+            return;
+        }
+        instance.Open();
+        IVstEffect* effect = EffectFromRecord(instance.Effect());
+        editor = new IOffscreenEditor(effect, AmpPanel::Width, AmpPanel::Height, AmpPanel::FrameRate);
+        AmpPanel::Build(*editor);
+        effect->AttachEditor(editor);
+        if (editor->ControlCount() != AmpPanel::ControlTotal || !editor->Surface())
+            error = "the panel could not be built";
+    }
+    HostedPanel(const HostedPanel&) = delete;
+    HostedPanel& operator=(const HostedPanel&) = delete;
+
+    bool Ready() const { return error.empty(); }
+    const std::string& Error() const { return error; }
+    IOffscreenEditor& Editor() { return *editor; }
+
+private:
+    // Declared first so that it outlives the instance routed to it.
+    vsthost::Host host;
+    vsthost::Instance instance;
+    IOffscreenEditor* editor = nullptr;
+    std::string error;
+};
+
+// From an empty cache: every iteration clears it (untimed) and decodes the four
+// images from the resources again.
+void DecodeBenchmark(State& state)
+{
+    IOffscreenEditor loader(nullptr, AmpPanel::Width, AmpPanel::Height, AmpPanel::FrameRate);
+    for (auto _ : state) {
+        state.PauseTiming();
+        IBitmapCache::Clear();
+        state.ResumeTiming();
+        for (const PanelImage& image : PanelImages) {
+            const IBitmapStrip strip = loader.LoadStrip(image.id, image.name, image.frames);
+            if (!strip.image) {
+                state.SkipWithError((std::string("image ") + image.name + " is missing from this build").c_str());
+                return;
+            }
+            benchmark::DoNotOptimize(strip.image);
+        }
+    }
+    // The panels built afterwards find the images decoded, as in a host.
+    CountCalls(state);
+}
+
+void FullRedrawBenchmark(State& state)
+{
+    HostedPanel panel;
+    if (!panel.Ready()) {
+        state.SkipWithError(panel.Error().c_str());
+        return;
+    }
+    IOffscreenEditor& editor = panel.Editor();
+    for (auto _ : state) {
+        editor.MarkAllControlsDirty();
+        editor.RedrawArea(WholePanel);
+        benchmark::ClobberMemory();
+    }
+    CountCalls(state);
+}
+
+// A host's automation of Drive reaching the pixels: the control takes the value,
+// the dirty area is collected and redrawn, as the window's timer does it.
+void KnobRedrawBenchmark(State& state)
+{
+    HostedPanel panel;
+    if (!panel.Ready()) {
+        state.SkipWithError(panel.Error().c_str());
+        return;
+    }
+    IOffscreenEditor& editor = panel.Editor();
+    // A value from the plug-in keeps its control dirty for one more pass: two
+    // passes leave the panel clean, as two timer ticks after opening do.
+    editor.MarkAllControlsDirty();
+    editor.RedrawArea(WholePanel);
+    editor.RedrawArea(WholePanel);
+
+    // Two values in turn, in different frames, so every call is a real change.
+    const double values[2] = {0.25, 0.75};
+    const int knob = AmpPanel::FirstKnobIndex + 1;
+    editor.ApplyParameterFromPlugin(AmpPanel::DriveParam, values[1], true);
+    IRectangle probe;
+    if (!editor.CollectDirtyArea(probe) || !(probe == editor.Control(knob)->Area())) {
+        state.SkipWithError("a Drive change does not make the Drive knob alone dirty");
+        return;
+    }
+    editor.RedrawArea(probe);
+
+    unsigned turn = 0;
+    for (auto _ : state) {
+        editor.ApplyParameterFromPlugin(AmpPanel::DriveParam, values[turn & 1u], true);
+        ++turn;
+        IRectangle area;
+        editor.CollectDirtyArea(area);
+        editor.RedrawArea(area);
+        benchmark::ClobberMemory();
+    }
+    CountCalls(state);
+}
+
+void PrintRow(const SummaryReporter& reporter, const char* title, const char* name, double scale, const char* unit,
+              double target)
+{
+    const auto value = reporter.Value(name, "per_call");
+    if (!value) {
+        std::printf("  %-44s %s\n", title, Missing(reporter, name).c_str());
+        return;
+    }
+    const double least = reporter.Minimum(name, "per_call").value_or(*value);
+    std::printf("  %-44s %9.2f %9.2f %-3s   target <= %g %s: %s\n", title, *value * scale, least * scale, unit,
+                target * scale, unit, *value <= target ? "met" : "MISSED");
+}
+
+} // namespace
+
+void RegisterEditorBenchmarks(const Configure& configure)
+{
+    configure(benchmark::RegisterBenchmark(DecodeImages, &DecodeBenchmark));
+    configure(benchmark::RegisterBenchmark(FullRedraw, &FullRedrawBenchmark));
+    configure(benchmark::RegisterBenchmark(KnobRedraw, &KnobRedrawBenchmark));
+}
+
+void PrintEditorSummary(const SummaryReporter& reporter)
+{
+    std::printf("\n  %-44s %9s %9s\n", "editor, headless 432 x 357, own images", "median", "min");
+    PrintRow(reporter, "decode the four images (cache cleared)", DecodeImages, 1e3, "ms", DecodeTargetSeconds);
+    PrintRow(reporter, "full-panel redraw (all controls dirty)", FullRedraw, 1e6, "us", FullRedrawTargetSeconds);
+    PrintRow(reporter, "one knob: host value to pixels", KnobRedraw, 1e6, "us", KnobTargetSeconds);
+}
+
+} // namespace bench
