@@ -44,14 +44,22 @@ void DrawText(Display* display, Window window, GC gc, XFontStruct* font, int x, 
     XDrawString(display, window, gc, x, y, text.data(), static_cast<int>(text.size()));
 }
 
+// Paints the entry's window white, ready for its contents.
+void ClearEntryWindow(IEditorWindow::Native& n)
+{
+    const ValueEntry& entry = n.entry;
+    XSetForeground(n.display, n.gc, White);
+    XFillRectangle(n.display, entry.window, n.gc, 0, 0, static_cast<unsigned>(entry.area.Width()),
+                   static_cast<unsigned>(entry.area.Height()));
+}
+
 void DrawField(IEditorWindow::Native& n)
 {
     const ValueEntry& entry = n.entry;
     const int w = entry.area.Width();
     const int h = entry.area.Height();
     Display* d = n.display;
-    XSetForeground(d, n.gc, White);
-    XFillRectangle(d, entry.window, n.gc, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    ClearEntryWindow(n);
     XSetForeground(d, n.gc, Frame);
     XDrawRectangle(d, entry.window, n.gc, 0, 0, static_cast<unsigned>(w - 1), static_cast<unsigned>(h - 1));
 
@@ -85,8 +93,7 @@ void DrawList(IEditorWindow::Native& n)
     const int w = entry.area.Width();
     const int h = entry.area.Height();
     Display* d = n.display;
-    XSetForeground(d, n.gc, White);
-    XFillRectangle(d, entry.window, n.gc, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    ClearEntryWindow(n);
     const int ascent = n.uiFont ? n.uiFont->ascent : 10;
     for (int i = 0; i < static_cast<int>(entry.items.size()); ++i) {
         const int top = i * entry.rowHeight;

@@ -168,9 +168,11 @@ def knob_scale(cv, cx, cy):
         c += (INK - c) * (0.85 * cover(d - 0.5, SS))[..., None]
 
 
-def input_jack(cv, cx, cy):
-    box = (cx - 13, cy - 13, cx + 14, cy + 14)
-    x, y, c = cv.local(box)
+def round_part(cv, cx, cy):
+    """The 27-pixel square of the plate around a round part centred on (cx, cy):
+    its colours, each pixel's offset, radius and unit direction from the centre,
+    and a painter that lays a colour over it with a coverage."""
+    x, y, c = cv.local((cx - 13, cy - 13, cx + 14, cy + 14))
     dx, dy = x - cx, y - cy
     r = np.hypot(dx, dy)
     ux, uy = dx / np.maximum(r, 1e-9), dy / np.maximum(r, 1e-9)
@@ -178,6 +180,11 @@ def input_jack(cv, cx, cy):
     def put(colour, alpha):
         c[:] += (colour - c) * np.clip(alpha, 0, 1)[..., None]
 
+    return c, dx, dy, r, ux, uy, put
+
+
+def input_jack(cv, cx, cy):
+    c, dx, dy, r, ux, uy, put = round_part(cv, cx, cy)
     put(np.zeros(3), 0.5 * soft(np.hypot(dx - 0.6, dy - 1.1) - 10.2, 2.4))
     # Knurled ring nut.
     ridges = np.cos(40 * np.arctan2(dy, dx))
@@ -201,15 +208,7 @@ def input_jack(cv, cx, cy):
 
 
 def jewel(cv, cx, cy):
-    box = (cx - 13, cy - 13, cx + 14, cy + 14)
-    x, y, c = cv.local(box)
-    dx, dy = x - cx, y - cy
-    r = np.hypot(dx, dy)
-    ux, uy = dx / np.maximum(r, 1e-9), dy / np.maximum(r, 1e-9)
-
-    def put(colour, alpha):
-        c[:] += (colour - c) * np.clip(alpha, 0, 1)[..., None]
-
+    c, dx, dy, r, ux, uy, put = round_part(cv, cx, cy)
     # A warm glow on the plate around the lamp.
     c += (0.13 * np.exp(-np.clip(r - 8, 0, None) / 3.0) * (r > 8))[..., None] * rgb("#ff5a1e")
     put(np.zeros(3), 0.5 * soft(np.hypot(dx - 0.6, dy - 1.1) - 9.2, 2.2))

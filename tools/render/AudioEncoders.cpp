@@ -1,4 +1,5 @@
 // Where a render's audio goes: the file formats and their sample conversion.
+#include "SndfileSupport.h"
 #include "AudioFiles.h"
 
 #include "Failure.h"
@@ -11,12 +12,6 @@
 #include <fstream>
 #include <type_traits>
 
-#ifndef TARNWELL_HAVE_SNDFILE
-#define TARNWELL_HAVE_SNDFILE 0
-#endif
-#if TARNWELL_HAVE_SNDFILE
-#include <sndfile.h>
-#endif
 
 namespace render {
 namespace {

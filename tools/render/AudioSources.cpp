@@ -1,4 +1,5 @@
 // Where a render's audio comes from.
+#include "SndfileSupport.h"
 #include "AudioFiles.h"
 
 #include "Failure.h"
@@ -13,12 +14,6 @@
 #include <fstream>
 #include <system_error>
 
-#ifndef TARNWELL_HAVE_SNDFILE
-#define TARNWELL_HAVE_SNDFILE 0
-#endif
-#if TARNWELL_HAVE_SNDFILE
-#include <sndfile.h>
-#endif
 
 namespace render {
 
