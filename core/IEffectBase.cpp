@@ -92,7 +92,11 @@ bool IEffectBase::ApplyNormalizedValue(int index, double normalized, ValueSource
     // Hosts and controls speak 0..1; anything outside would store a value the
     // host reads back differently and a saved project restores differently.
     normalized = std::clamp(normalized, 0.0, 1.0);
-    if (source == ValueSource::Host && editor) editor->ApplyParameterFromPlugin(index, normalized, true);
+    // The editor's bound controls take the value. For the editor's own edit this
+    // is no change to the control that made it, but it re-syncs a control that
+    // host automation moved between that control's change and this call, so
+    // the panel never ends up showing a value the parameter does not hold.
+    if (editor) editor->ApplyParameterFromPlugin(index, normalized, true);
     const double before = p->value;
     // A host hears values in single precision: sending back what it read is no
     // change, and keeps the exact value (a preset's 0.3 stays 0.3, not 0.3f).

@@ -141,8 +141,8 @@ protected:
 
     enum class ValueSource { Host, Editor };
     // The one path of a normalised value from outside into a parameter: checks the
-    // index and finiteness, clamps to 0..1, tells the editor (host values) or the
-    // host (editor values), marks a real change as an edit and runs
+    // index and finiteness, clamps to 0..1, hands it to the editor's controls,
+    // tells the host (editor values), marks a real change as an edit and runs
     // ParameterChanged. False when the value was refused.
     bool ApplyNormalizedValue(int index, double normalized, ValueSource source);
     // Marks the current values as differing from the current preset by the

@@ -410,6 +410,13 @@ TEST(EditorPath, NonFiniteHostValuesStopBeforeTheEditor)
     ASSERT_EQ(editor->applied.size(), 1u);
     EXPECT_EQ(editor->applied[0].value, 1.0);
     EXPECT_TRUE(editor->applied[0].isNormalized);
+
+    // An edit from the editor re-syncs the bound controls too: had automation
+    // moved the control between its change and this call, the panel would
+    // otherwise keep showing a value the parameter no longer holds.
+    EffectFromRecord(effect)->SetParameterFromGUI(0, 0.25);
+    ASSERT_EQ(editor->applied.size(), 2u);
+    EXPECT_EQ(editor->applied[1].value, 0.25);
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 
