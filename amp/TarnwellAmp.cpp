@@ -1,6 +1,9 @@
 #include "TarnwellAmp.h"
 #include "VstEntry.h"
 
+#include "AmpPanel.h"
+#include "IEditorWindow.h"
+
 namespace {
 constexpr int kParameterCount = TarnwellAmp::ParameterTotal;
 constexpr int kVersion = 0x00010300; // 1.3.0
@@ -37,8 +40,12 @@ TarnwellAmp::~TarnwellAmp() = default;
 
 void TarnwellAmp::BuildEditor()
 {
-    // The panel is attached here once the editor exists (AttachEditor); until
-    // then the plug-in runs without one.
+#ifndef TARNWELL_WITHOUT_EDITOR_WINDOW
+    auto* editor = new IEditorWindow(this, AmpPanel::Width, AmpPanel::Height, AmpPanel::FrameRate);
+    editor->SetModuleHandle(IEditorWindow::LibraryModule());
+    AmpPanel::Build(*editor);
+    AttachEditor(editor);
+#endif
 }
 
 void TarnwellAmp::ResetAudioState()
