@@ -40,12 +40,10 @@ TarnwellAmp::~TarnwellAmp() = default;
 
 void TarnwellAmp::BuildEditor()
 {
-#ifndef TARNWELL_WITHOUT_EDITOR_WINDOW
     auto* editor = new IEditorWindow(this, AmpPanel::Width, AmpPanel::Height, AmpPanel::FrameRate);
     editor->SetModuleHandle(IEditorWindow::LibraryModule());
     AmpPanel::Build(*editor);
     AttachEditor(editor);
-#endif
 }
 
 void TarnwellAmp::ResetAudioState()

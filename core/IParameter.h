@@ -34,6 +34,8 @@ public:
     int ValueTextCount() const;
     const char* ValueText(int v) const;
     bool FindValueForText(const char* text, int& valueOut) const;
+    // Display texts show the value negated; typed numbers are read back the same way.
+    bool NegatesDisplay() const { return negateDisplay; }
 
     std::int32_t kind = KindNone;
     double value = 0.0;

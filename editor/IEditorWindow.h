@@ -36,8 +36,12 @@ public:
     // The module handle the library stored when it was loaded (null where the
     // platform has none).
     static void* LibraryModule();
+    // Called by the library's load-time entry where the platform has one.
+    static void SetLibraryModule(void* module);
 
+    // The platform's window state, for the platform's own sources and tests.
     struct Native;
+    Native* NativeState() const { return native.get(); }
 
 private:
     void* moduleHandle = nullptr;

@@ -1,0 +1,15 @@
+#pragma once
+// Translation of Win32 input to the editor's own terms.
+#include "IEditorTypes.h"
+
+#include <windows.h>
+
+// The editor's key code for a virtual-key code: space 0, up 1, down 2, left 3,
+// right 4, digits 5 to 14, letters 15 to 40; -1 for any other key.
+int TranslateVirtualKey(WPARAM virtualKey);
+
+// Buttons and modifiers of a mouse message's wParam; alt from the keyboard state.
+IMouseKeys MouseKeysOf(WPARAM wParam);
+
+// Whole notches of a wheel message, toward zero (a delta of 119 is no step).
+int WheelSteps(WPARAM wParam);
