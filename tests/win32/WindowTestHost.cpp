@@ -399,14 +399,12 @@ int LiveWindows()
     return count;
 }
 
-std::size_t PrivateBytes()
+std::size_t CommittedBytes()
 {
-    PROCESS_MEMORY_COUNTERS_EX counters{};
+    // The commit charge: private memory on Windows, and what Wine fills in.
+    PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
-    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                                 sizeof counters))
-        return 0;
-    return counters.PrivateUsage;
+    return K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.PagefileUsage : 0;
 }
 
 bool EditorClassRegistered()

@@ -113,7 +113,7 @@ private:
 // Resources of the process, to see that nothing leaks.
 int LiveGdiObjects();
 int LiveWindows();
-std::size_t PrivateBytes();
+std::size_t CommittedBytes();
 bool EditorClassRegistered();
 
 // The host's one top-level window.
