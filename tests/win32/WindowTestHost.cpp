@@ -190,8 +190,15 @@ double Now()
     return static_cast<double>(t.QuadPart) * 1000.0 / frequency;
 }
 
+std::map<std::pair<HWND, UINT>, int>& PaintTable()
+{
+    static std::map<std::pair<HWND, UINT>, int> table;
+    return table;
+}
+
 void DispatchOne(MSG& msg)
 {
+    if (msg.message == WM_PAINT) ++PaintTable()[{msg.hwnd, msg.message}];
     TranslateMessage(&msg);
     if (!IsEditorTick(msg)) {
         DispatchMessageA(&msg);
@@ -211,9 +218,12 @@ void DispatchOne(MSG& msg)
 
 void Drain()
 {
+    // Bounded, so a window whose paint never ends cannot hold the tests.
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchOne(msg);
+    for (int n = 0; n < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++n) DispatchOne(msg);
 }
+
+int PaintsSeen(HWND window) { return PaintTable()[{window, WM_PAINT}]; }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
 {

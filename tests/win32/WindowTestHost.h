@@ -72,6 +72,8 @@ void Drain();
 bool PumpTicks(HWND window, int ticks, int timeoutMs = 3000);
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
 TickStats Ticks(HWND window);
+// Paint messages handed to `window` so far.
+int PaintsSeen(HWND window);
 void ResetTicks(HWND window);
 
 // System input (SendInput), at screen positions.

@@ -195,7 +195,12 @@ TEST(WindowLayer, ChangingSizeGrowsTheWindowAndTheHostsWindowsAroundIt)
     EXPECT_EQ(linked.editor->Surface()->Width(), 500);
     EXPECT_EQ(linked.editor->Surface()->Height(), 400);
     EXPECT_EQ(linked.editor->ControlCount(), 0); // the caller builds the panel anew
-    PumpFor(100); // paints of an empty editor must not spin
+    // An editor without controls draws nothing, but its paints are answered.
+    const int paints = PaintsSeen(window);
+    InvalidateRect(window, nullptr, FALSE);
+    PumpFor(100);
+    EXPECT_GE(PaintsSeen(window) - paints, 1);
+    EXPECT_LE(PaintsSeen(window) - paints, 3);
     linked.editor->CloseEditorWindow();
 }
 
