@@ -91,6 +91,7 @@ bool IEditorWindow::PresentArea(const IRectangle& area)
     if (!window) return false;
     PAINTSTRUCT paint;
     HDC target = BeginPaint(window, &paint);
+    native->presented = true;
     IPixelSurface* source = Surface();
     BOOL copied = FALSE;
     if (target && source && source->DeviceContext())
@@ -170,11 +171,15 @@ LRESULT IEditorWindow::Native::HandleMessage(UINT message, WPARAM wParam, LPARAM
     switch (message) {
     case WM_PAINT: {
         RECT r{};
-        if (GetUpdateRect(window, &r, FALSE)) {
-            editor.RedrawArea(RectangleOf(r));
-            // A pass with nothing to draw presents nothing; validate anyway, or
-            // the paint message would come back at once, forever.
-            if (GetUpdateRect(window, nullptr, FALSE)) ValidateRect(window, nullptr);
+        presented = false;
+        if (GetUpdateRect(window, &r, FALSE)) editor.RedrawArea(RectangleOf(r));
+        // A pass with nothing to draw presents nothing, and a paint can come
+        // with no update area at all; the window must be validated either
+        // way, or the paint message would come back at once, forever.
+        if (!presented) {
+            PAINTSTRUCT paint;
+            BeginPaint(window, &paint);
+            EndPaint(window, &paint);
         }
         return 0;
     }

@@ -36,6 +36,8 @@ struct IEditorWindow::Native {
     IEditorWindow& editor;
 
     HWND window = nullptr;
+    // Set by PresentArea, so a paint message knows it was answered.
+    bool presented = false;
     // This editor counts among the class's users from a successful open until
     // CloseEditorWindow, even when the host destroyed the window first.
     bool holdsClass = false;

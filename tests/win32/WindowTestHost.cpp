@@ -190,8 +190,15 @@ double Now()
     return static_cast<double>(t.QuadPart) * 1000.0 / frequency;
 }
 
+std::map<std::pair<HWND, UINT>, int>& PaintTable()
+{
+    static std::map<std::pair<HWND, UINT>, int> table;
+    return table;
+}
+
 void DispatchOne(MSG& msg)
 {
+    if (msg.message == WM_PAINT) ++PaintTable()[{msg.hwnd, msg.message}];
     TranslateMessage(&msg);
     if (!IsEditorTick(msg)) {
         DispatchMessageA(&msg);
@@ -211,9 +218,12 @@ void DispatchOne(MSG& msg)
 
 void Drain()
 {
+    // Bounded, so a window whose paint never ends cannot hold the tests.
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchOne(msg);
+    for (int n = 0; n < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++n) DispatchOne(msg);
 }
+
+int PaintsSeen(HWND window) { return PaintTable()[{window, WM_PAINT}]; }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
 {
@@ -285,6 +295,16 @@ void DoubleClick(POINT screen)
     }
 }
 
+void ReleaseButtons()
+{
+    // A right button let go over a text box would open the box's own menu.
+    if (GetAsyncKeyState(VK_LBUTTON) < 0) {
+        MoveTo({1080, 740});
+        Button(false, false);
+    }
+    Drain();
+}
+
 void Wheel(POINT screen, int delta)
 {
     MoveTo(screen);
@@ -301,6 +321,12 @@ void Key(WORD virtualKey, bool down)
     in.type = INPUT_KEYBOARD;
     in.ki.wVk = virtualKey;
     in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    // The navigation keys beside the letters are extended keys.
+    switch (virtualKey) {
+    case VK_HOME: case VK_END: case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_DELETE:
+    case VK_INSERT: case VK_PRIOR: case VK_NEXT: in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY; break;
+    default: break;
+    }
     Send(in);
 }
 
@@ -322,6 +348,39 @@ void Type(const char* text)
 }
 
 } // namespace input
+
+namespace {
+std::vector<CreatedWindow> created;
+
+LRESULT CALLBACK RecordCreation(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND) {
+        const CREATESTRUCTA* cs = reinterpret_cast<CBT_CREATEWNDA*>(lParam)->lpcs;
+        char name[64] = {};
+        GetClassNameA(reinterpret_cast<HWND>(wParam), name, sizeof name);
+        created.push_back({name, static_cast<DWORD>(cs->style), cs->x, cs->y, cs->cx, cs->cy, cs->hwndParent,
+                           reinterpret_cast<INT_PTR>(cs->hMenu)});
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+} // namespace
+
+CreationRecorder::CreationRecorder() : hook(SetWindowsHookExA(WH_CBT, &RecordCreation, nullptr, GetCurrentThreadId()))
+{
+    created.clear();
+}
+
+CreationRecorder::~CreationRecorder()
+{
+    if (hook) UnhookWindowsHookEx(hook);
+}
+
+const CreatedWindow* CreationRecorder::Last(const char* className) const
+{
+    for (auto it = created.rbegin(); it != created.rend(); ++it)
+        if (lstrcmpiA(it->className.c_str(), className) == 0) return &*it;
+    return nullptr;
+}
 
 int LiveGdiObjects()
 {
@@ -350,14 +409,12 @@ int LiveWindows()
     return count;
 }
 
-std::size_t PrivateBytes()
+std::size_t CommittedBytes()
 {
-    PROCESS_MEMORY_COUNTERS_EX counters{};
+    // The commit charge: private memory on Windows, and what Wine fills in.
+    PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
-    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                                 sizeof counters))
-        return 0;
-    return counters.PrivateUsage;
+    return K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.PagefileUsage : 0;
 }
 
 bool EditorClassRegistered()
@@ -483,16 +540,23 @@ std::vector<EditCall> EditCalls(const vsthost::Host& host)
     return calls;
 }
 
+namespace {
+std::string Text(const EditCall& c)
+{
+    char item[64];
+    if (c.opcode == audioMasterAutomate) std::snprintf(item, sizeof item, "automate(%d, %g)", c.index, c.value);
+    else std::snprintf(item, sizeof item, "%s(%d)", c.opcode == audioMasterBeginEdit ? "begin" : "end", c.index);
+    return item;
+}
+} // namespace
+
 std::string Describe(const std::vector<EditCall>& calls)
 {
     std::string text;
-    for (const EditCall& c : calls) {
-        char item[64];
-        if (c.opcode == audioMasterAutomate) std::snprintf(item, sizeof item, "automate(%d, %g) ", c.index, c.value);
-        else std::snprintf(item, sizeof item, "%s(%d) ", c.opcode == audioMasterBeginEdit ? "begin" : "end", c.index);
-        text += item;
-    }
+    for (const EditCall& c : calls) text += Text(c) + " ";
     return text;
 }
+
+void PrintTo(const EditCall& call, std::ostream* out) { *out << Text(call); }
 
 } // namespace wintest

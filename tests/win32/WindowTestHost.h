@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ void Drain();
 bool PumpTicks(HWND window, int ticks, int timeoutMs = 3000);
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
 TickStats Ticks(HWND window);
+// Paint messages handed to `window` so far.
+int PaintsSeen(HWND window);
 void ResetTicks(HWND window);
 
 // System input (SendInput), at screen positions.
@@ -79,16 +82,40 @@ void MoveTo(POINT screen);
 void Button(bool right, bool down);
 void Click(POINT screen, bool right = false);
 void DoubleClick(POINT screen);
+// Lets go of the left button away from every editor (after a failed drag).
+void ReleaseButtons();
 void Wheel(POINT screen, int delta);
 void Key(WORD virtualKey, bool down);
 void Tap(WORD virtualKey);
 void Type(const char* text);
 } // namespace input
 
+// Windows created on this thread while one of these lives, as they were asked
+// for (before any control adjusts itself).
+struct CreatedWindow {
+    std::string className;
+    DWORD style;
+    int x, y, width, height;
+    HWND parent;
+    INT_PTR id;
+};
+class CreationRecorder {
+public:
+    CreationRecorder();
+    ~CreationRecorder();
+    CreationRecorder(const CreationRecorder&) = delete;
+    CreationRecorder& operator=(const CreationRecorder&) = delete;
+    // The last window of that class made, or null.
+    const CreatedWindow* Last(const char* className) const;
+
+private:
+    HHOOK hook;
+};
+
 // Resources of the process, to see that nothing leaks.
 int LiveGdiObjects();
 int LiveWindows();
-std::size_t PrivateBytes();
+std::size_t CommittedBytes();
 bool EditorClassRegistered();
 
 // The host's one top-level window.
@@ -152,5 +179,6 @@ struct EditCall {
 };
 std::vector<EditCall> EditCalls(const vsthost::Host& host);
 std::string Describe(const std::vector<EditCall>& calls);
+void PrintTo(const EditCall& call, std::ostream* out);
 
 } // namespace wintest

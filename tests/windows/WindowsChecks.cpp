@@ -83,6 +83,23 @@ TEST_F(WindowsBuild, BinariesNeedOnlyWindowsSystemDlls)
     }
 }
 
+TEST_F(WindowsBuild, DllCarriesItsEditorWindow)
+{
+    // The editor's window, dialogs and web page come from these; their absence
+    // would mean the plug-in was built without its window layer.
+    std::set<std::string> imported;
+    for (const std::string& dll : ImportedDlls(winBuild + "/vst/Tarnwell.dll")) imported.insert(Upper(dll));
+    for (const char* needed : {"USER32.DLL", "GDI32.DLL", "COMDLG32.DLL", "SHELL32.DLL", "WININET.DLL"})
+        EXPECT_TRUE(imported.count(needed)) << needed;
+    // Only the ANSI forms of the window functions.
+    const std::string table = RunCommand("x86_64-w64-mingw32-objdump -p '" + winBuild + "/vst/Tarnwell.dll'");
+    for (const char* ansi : {"CreateWindowExA", "RegisterClassA", "DefWindowProcA", "CallWindowProcA",
+                             "SetWindowLongPtrA", "GetOpenFileNameA", "ChooseColorA", "ShellExecuteA", "DrawTextA"})
+        EXPECT_NE(table.find(ansi), std::string::npos) << ansi;
+    for (const char* wide : {"CreateWindowExW", "RegisterClassW", "DefWindowProcW", "SetWindowLongPtrW"})
+        EXPECT_EQ(table.find(wide), std::string::npos) << wide;
+}
+
 TEST_F(WindowsBuild, DllExportsBothEntryNames)
 {
     const std::string table = RunCommand("x86_64-w64-mingw32-objdump -p '" + winBuild + "/vst/Tarnwell.dll'");
