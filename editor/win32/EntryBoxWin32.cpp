@@ -52,8 +52,10 @@ void IEditorWindow::EditParameterText(IControl* control, IParameter* parameter)
         SendMessageA(box, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
     } else {
         const int w = std::max(36, area.Width()), h = std::max(16, area.Height());
-        box = CreateWindowExA(0, "EDIT", current, WS_CHILD | WS_VISIBLE | ES_CENTER | ES_MULTILINE, cx - w / 2,
-                              cy - h / 2, w, h, n.window, boxId, n.Module(), nullptr);
+        // Scrolling sideways instead of wrapping: a value such as 0.800 is wider
+        // than a knob in some fonts, and a wrapped number reads as two.
+        box = CreateWindowExA(0, "EDIT", current, WS_CHILD | WS_VISIBLE | ES_CENTER | ES_MULTILINE | ES_AUTOHSCROLL,
+                              cx - w / 2, cy - h / 2, w, h, n.window, boxId, n.Module(), nullptr);
         if (!box) return;
     }
 
