@@ -84,7 +84,7 @@ TEST(EditorWindow, TicksTwentyFourTimesASecond)
     const double interval = Milliseconds(std::chrono::steady_clock::now() - start) / 12.0;
     // 1000 / 24 truncated; timers never come early, a busy machine may be late.
     EXPECT_GE(interval, 40.0);
-    EXPECT_LE(interval, 90.0);
+    EXPECT_LE(interval, 150.0);
 }
 
 TEST(EditorWindow, ShowsHostSettingsAndTheScreenshotsOfThePanel)

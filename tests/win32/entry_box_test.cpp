@@ -168,6 +168,11 @@ TEST_F(EntryBox, AnOpenBoxFollowsTheValueUntilItIsClickedInto)
     ASSERT_TRUE(PumpTicks(editor, 3));
     EXPECT_EQ(Text(box), s.instance.ParameterDisplay(1));
     EXPECT_NE(Text(box), "0.500");
+    // The knob drawn under it has not painted over the box.
+    const Image shown = Capture(editor);
+    EXPECT_TRUE(WritePng(ArtefactPath("editor-text-box.png"), shown));
+    const Image knob = ReferencePanel(s.Current()).Crop(KnobArea(1));
+    EXPECT_GT(Compare(shown.Crop(KnobArea(1)), knob).count, 36 * 36 / 2);
 }
 
 TEST_F(EntryBox, WhileTheBoxHasTheFocusTheEditorWaitsAndARightClickDropsTheBox)
