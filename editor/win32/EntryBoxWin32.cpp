@@ -52,10 +52,8 @@ void IEditorWindow::EditParameterText(IControl* control, IParameter* parameter)
         SendMessageA(box, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
     } else {
         const int w = std::max(36, area.Width()), h = std::max(16, area.Height());
-        // Scrolling sideways instead of wrapping: a value such as 0.800 is wider
-        // than a knob in some fonts, and a wrapped number reads as two.
-        box = CreateWindowExA(0, "EDIT", current, WS_CHILD | WS_VISIBLE | ES_CENTER | ES_MULTILINE | ES_AUTOHSCROLL,
-                              cx - w / 2, cy - h / 2, w, h, n.window, boxId, n.Module(), nullptr);
+        box = CreateWindowExA(0, "EDIT", current, WS_CHILD | WS_VISIBLE | ES_CENTER | ES_MULTILINE, cx - w / 2,
+                              cy - h / 2, w, h, n.window, boxId, n.Module(), nullptr);
         if (!box) return;
     }
 
@@ -67,6 +65,9 @@ void IEditorWindow::EditParameterText(IControl* control, IParameter* parameter)
 
     n.entryFont = CreateFontA(14, 0, 0, 0, 0, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, "Arial");
     if (n.entryFont) SendMessageA(box, WM_SETFONT, reinterpret_cast<WPARAM>(n.entryFont), FALSE);
+    // A knob's box is only 36 pixels wide: without the font's default margins a
+    // value such as 0.800 fits on one line instead of wrapping into two.
+    SendMessageA(box, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
 
     n.entryControl = control;
     n.entryParameter = parameter;

@@ -89,9 +89,8 @@ TEST_F(EntryBox, AKnobTakesTypedNumbersOnTheNextTick)
         HWND box = OpenBox(KnobArea(1), "EDIT");
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(Text(box), s.instance.ParameterDisplay(1));
-        // Centred on the knob, at least 36 by 16; a centred multi-line box that
-        // scrolls sideways rather than wrapping a value wider than the knob.
-        EXPECT_EQ(asked.style, 0x50000005u | ES_AUTOHSCROLL);
+        // Centred on the knob, at least 36 by 16.
+        EXPECT_EQ(asked.style, 0x50000005u);
         EXPECT_EQ(asked.id, 99);
         EXPECT_EQ(asked.parent, editor);
         const RECT place = Place(box);
