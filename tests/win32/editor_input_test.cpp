@@ -1,7 +1,7 @@
 // Playing the amplifier from its editor with the system's own mouse input: the
 // knobs, the wheel, the switch, the about panel, and the host moving a knob
 // from another thread.
-#include "WindowTestHost.h"
+#include "OpenEditorTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,22 +17,12 @@ constexpr VstInt32 kBegin = audioMasterBeginEdit;
 constexpr VstInt32 kEnd = audioMasterEndEdit;
 constexpr VstInt32 kAutomate = audioMasterAutomate;
 
-class PlayedEditor : public ::testing::Test {
+class PlayedEditor : public OpenEditorTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(s.instance.Effect()) << Library().Error();
-        ASSERT_TRUE(s.Open());
-        editor = s.Editor();
-        ASSERT_NE(editor, nullptr);
-        Drain();
-        ASSERT_TRUE(PumpTicks(editor, 1));
+        OpenEditorTest::SetUp();
         s.host.Traffic().Clear();
-    }
-    void TearDown() override
-    {
-        // Nothing may stay pressed for the next test.
-        input::ReleaseButtons();
     }
 
     // Shown as the reference panel draws these values, after the next two ticks.
@@ -43,8 +33,6 @@ protected:
         EXPECT_EQ(d.count, 0) << Describe(d);
     }
 
-    EditorSession s;
-    HWND editor = nullptr;
 };
 
 } // namespace

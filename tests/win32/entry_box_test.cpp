@@ -1,6 +1,6 @@
 // Typing values: the right click opens a text box over a knob or a list over the
 // switch; Enter or a pick applies it on the next tick, a right click drops it.
-#include "WindowTestHost.h"
+#include "OpenEditorTest.h"
 
 #include <gtest/gtest.h>
 
@@ -10,21 +10,8 @@ using namespace wintest;
 
 namespace {
 
-class EntryBox : public ::testing::Test {
+class EntryBox : public OpenEditorTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(s.instance.Effect()) << Library().Error();
-        ASSERT_TRUE(s.Open());
-        editor = s.Editor();
-        ASSERT_NE(editor, nullptr);
-        Drain();
-        ASSERT_TRUE(PumpTicks(editor, 1));
-    }
-    void TearDown() override
-    {
-        input::ReleaseButtons();
-    }
 
     HWND Box(const char* kind) const { return FindWindowExA(editor, nullptr, kind, nullptr); }
     HWND OpenBox(const IRectangle& control, const char* kind)
@@ -66,8 +53,6 @@ protected:
         return Ticks(editor).count - before == 1;
     }
 
-    EditorSession s;
-    HWND editor = nullptr;
     CreatedWindow asked{}; // the last box as CreateWindowExA was asked for it
 };
 
