@@ -21,7 +21,7 @@ std::uint32_t PerByte(std::uint32_t d, std::uint32_t s, bool withAlpha, F f)
 
 } // namespace
 
-IBlitSpec BlitSpecFor(const IBlendSpec* blend)
+IBlitSetting BlitSettingFor(const IBlendSpec* blend)
 {
     if (!blend) return {BlitCopyAlpha, 1.0f};
     switch (blend->method) {
@@ -32,7 +32,7 @@ IBlitSpec BlitSpecFor(const IBlendSpec* blend)
     }
 }
 
-IBlitSpec OpaqueBlitSpecFor(const IBlendSpec* blend)
+IBlitSetting OpaqueBlitSettingFor(const IBlendSpec* blend)
 {
     if (!blend) return {BlitCopy, 1.0f};
     switch (blend->method) {

@@ -16,15 +16,15 @@ enum IBlitMode : int {
     BlitDodgeAlpha = BlitUseAlpha | BlitDodge,
 };
 
-struct IBlitSpec {
+struct IBlitSetting {
     int mode = BlitCopyAlpha;
     float weight = 1.0f;
 };
 
 // The mode a control's blend draws with; no blend draws with alpha at full weight.
-IBlitSpec BlitSpecFor(const IBlendSpec* blend);
+IBlitSetting BlitSettingFor(const IBlendSpec* blend);
 // The same without the alpha flag: add and dodge stay, everything else copies.
-IBlitSpec OpaqueBlitSpecFor(const IBlendSpec* blend);
+IBlitSetting OpaqueBlitSettingFor(const IBlendSpec* blend);
 
 // One blend operation with its weight resolved: c = trunc(weight * 256).
 // Weights outside 0..1 are taken as the nearest end, so no argument can push

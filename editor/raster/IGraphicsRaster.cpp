@@ -40,13 +40,13 @@ void IGraphicsRaster::BlitClipped(IPixelSurface* image, const IRectangle& dest, 
                                   const IBlendSpec* blend)
 {
     const IRectangle r = dest.Intersection(drawArea);
-    const IBlitSpec spec = BlitSpecFor(blend);
+    const IBlitSetting blit = BlitSettingFor(blend);
     // 64-bit: a far-off destination must not wrap the source offset into range.
     const std::int64_t sx = std::int64_t{srcX} + r.left - dest.left;
     const std::int64_t sy = std::int64_t{srcY} + r.top - dest.top;
     if (sx < INT32_MIN || sx > INT32_MAX || sy < INT32_MIN || sy > INT32_MAX) return;
     Blit(surface.get(), image, r.left, r.top, static_cast<int>(sx), static_cast<int>(sy), r.Width(), r.Height(),
-         spec.weight, spec.mode);
+         blit.weight, blit.mode);
 }
 
 bool IGraphicsRaster::BlitImage(const IBitmapStrip& strip, const IRectangle& dest, int srcX, int srcY,
@@ -60,9 +60,9 @@ bool IGraphicsRaster::BlitRotated(const IBitmapStrip& strip, int cx, int cy, dou
                                   const IBlendSpec* blend)
 {
     if (!surface) return false;
-    const IBlitSpec spec = BlitSpecFor(blend);
+    const IBlitSetting blit = BlitSettingFor(blend);
     return RotatedBlit(surface.get(), strip.image, cx, cy, angle, yOffsetZeroDeg, SurfaceBounds(surface.get()),
-                       spec.weight, spec.mode);
+                       blit.weight, blit.mode);
 }
 
 bool IGraphicsRaster::BlitRotatedMask(const IBitmapStrip& base, const IBitmapStrip& mask, const IBitmapStrip& top,
@@ -91,8 +91,8 @@ bool IGraphicsRaster::BlitRotatedMask(const IBitmapStrip& base, const IBitmapStr
 bool IGraphicsRaster::PlotPoint(const IColorARGB& color, float x, float y, const IBlendSpec* blend)
 {
     if (!surface || !UsableCoordinate(x) || !UsableCoordinate(y)) return false;
-    const IBlitSpec spec = OpaqueBlitSpecFor(blend);
-    IShapePainter(surface.get(), color.Packed(), spec.mode, spec.weight)
+    const IBlitSetting blit = OpaqueBlitSettingFor(blend);
+    IShapePainter(surface.get(), color.Packed(), blit.mode, blit.weight)
         .Plot(static_cast<std::int64_t>(std::trunc(x + 0.5)), static_cast<std::int64_t>(std::trunc(y + 0.5)));
     return true;
 }
@@ -109,8 +109,8 @@ bool IGraphicsRaster::StrokeLine(const IColorARGB& color, float x1, float y1, fl
                                  const IBlendSpec* blend, bool antialias)
 {
     if (!surface) return false;
-    const IBlitSpec spec = BlitSpecFor(blend);
-    IShapePainter(surface.get(), color.Packed(), spec.mode, spec.weight).Line(x1, y1, x2, y2, antialias);
+    const IBlitSetting blit = BlitSettingFor(blend);
+    IShapePainter(surface.get(), color.Packed(), blit.mode, blit.weight).Line(x1, y1, x2, y2, antialias);
     return true;
 }
 
@@ -118,8 +118,8 @@ bool IGraphicsRaster::StrokeArc(const IColorARGB& color, float cx, float cy, flo
                                 float endAngle, const IBlendSpec* blend, bool antialias)
 {
     if (!surface) return false;
-    const IBlitSpec spec = OpaqueBlitSpecFor(blend);
-    IShapePainter(surface.get(), color.Packed(), spec.mode, spec.weight)
+    const IBlitSetting blit = OpaqueBlitSettingFor(blend);
+    IShapePainter(surface.get(), color.Packed(), blit.mode, blit.weight)
         .Arc(cx, cy, r, startAngle, endAngle, antialias);
     return true;
 }
@@ -128,19 +128,19 @@ bool IGraphicsRaster::StrokeCircle(const IColorARGB& color, float cx, float cy, 
                                    bool antialias)
 {
     if (!surface) return false;
-    const IBlitSpec spec = BlitSpecFor(blend);
-    IShapePainter(surface.get(), color.Packed(), spec.mode, spec.weight).Circle(cx, cy, r, antialias);
+    const IBlitSetting blit = BlitSettingFor(blend);
+    IShapePainter(surface.get(), color.Packed(), blit.mode, blit.weight).Circle(cx, cy, r, antialias);
     return true;
 }
 
 bool IGraphicsRaster::FillArea(const IColorARGB& color, const IRectangle& rect, const IBlendSpec* blend)
 {
     if (!surface) return false;
-    IBlitSpec spec = BlitSpecFor(blend);
+    IBlitSetting blit = BlitSettingFor(blend);
     // The colour's alpha scales the weight once; the fill itself treats the
     // colour as opaque.
-    if (spec.mode & BlitUseAlpha) spec.weight *= static_cast<float>(color.alpha & 0xFF) / 255.0f;
-    IShapePainter(surface.get(), color.Packed(), spec.mode & 0xFF, spec.weight)
+    if (blit.mode & BlitUseAlpha) blit.weight *= static_cast<float>(color.alpha & 0xFF) / 255.0f;
+    IShapePainter(surface.get(), color.Packed(), blit.mode & 0xFF, blit.weight)
         .Fill(rect.left, rect.top, rect.right, rect.bottom);
     return true;
 }

@@ -139,22 +139,22 @@ TEST(Blit, ClipsAtEveryEdge)
     }
 }
 
-TEST(Blit, BlendSpecsMapToModes)
+TEST(Blit, BlendMethodsMapToModes)
 {
     const IBlendSpec alpha{BlendAlpha, 0.25f}, copy{BlendCopy, 0.5f}, add{BlendAdd, 1.0f}, dodge{BlendDodge, 1.0f},
         unknown{17, 1.0f};
-    EXPECT_EQ(BlitSpecFor(nullptr).mode, BlitCopyAlpha);
-    EXPECT_EQ(BlitSpecFor(nullptr).weight, 1.0f);
-    EXPECT_EQ(BlitSpecFor(&alpha).mode, 0x10000);
-    EXPECT_EQ(BlitSpecFor(&alpha).weight, 0.25f);
-    EXPECT_EQ(BlitSpecFor(&copy).mode, 0);
-    EXPECT_EQ(BlitSpecFor(&add).mode, 0x10001);
-    EXPECT_EQ(BlitSpecFor(&dodge).mode, 0x10002);
-    EXPECT_EQ(BlitSpecFor(&unknown).mode, 0x10000);
+    EXPECT_EQ(BlitSettingFor(nullptr).mode, BlitCopyAlpha);
+    EXPECT_EQ(BlitSettingFor(nullptr).weight, 1.0f);
+    EXPECT_EQ(BlitSettingFor(&alpha).mode, 0x10000);
+    EXPECT_EQ(BlitSettingFor(&alpha).weight, 0.25f);
+    EXPECT_EQ(BlitSettingFor(&copy).mode, 0);
+    EXPECT_EQ(BlitSettingFor(&add).mode, 0x10001);
+    EXPECT_EQ(BlitSettingFor(&dodge).mode, 0x10002);
+    EXPECT_EQ(BlitSettingFor(&unknown).mode, 0x10000);
     // Point and arc drawing use the modes without the alpha flag.
-    EXPECT_EQ(OpaqueBlitSpecFor(&alpha).mode, 0);
-    EXPECT_EQ(OpaqueBlitSpecFor(&add).mode, 1);
-    EXPECT_EQ(OpaqueBlitSpecFor(&dodge).mode, 2);
+    EXPECT_EQ(OpaqueBlitSettingFor(&alpha).mode, 0);
+    EXPECT_EQ(OpaqueBlitSettingFor(&add).mode, 1);
+    EXPECT_EQ(OpaqueBlitSettingFor(&dodge).mode, 2);
 }
 
 TEST(Blit, HonoursBottomUpSurfaces)

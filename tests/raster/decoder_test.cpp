@@ -15,15 +15,15 @@ std::unique_ptr<IMemorySurface> Png(const std::vector<std::uint8_t>& bytes)
     return std::unique_ptr<IMemorySurface>(DecodePng(bytes.data(), bytes.size()));
 }
 
-PngSpec TwoByOne(int colorType, int bitDepth, std::vector<std::uint8_t> row)
+PngImage TwoByOne(int colorType, int bitDepth, std::vector<std::uint8_t> row)
 {
-    PngSpec spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.colorType = colorType;
-    spec.bitDepth = bitDepth;
-    spec.rows = {std::move(row)};
-    return spec;
+    PngImage image;
+    image.width = 2;
+    image.height = 1;
+    image.colorType = colorType;
+    image.bitDepth = bitDepth;
+    image.rows = {std::move(row)};
+    return image;
 }
 
 } // namespace
@@ -32,20 +32,20 @@ TEST(PngDecoder, ColourTypesBecomeArgbPixels)
 {
     struct Case {
         const char* what;
-        PngSpec spec;
+        PngImage png;
         std::uint32_t first, second;
     };
-    PngSpec palette = TwoByOne(PNG_COLOR_TYPE_PALETTE, 8, {1, 0});
+    PngImage palette = TwoByOne(PNG_COLOR_TYPE_PALETTE, 8, {1, 0});
     palette.palette = {{10, 20, 30}, {200, 150, 100}};
-    PngSpec paletteAlpha = palette;
+    PngImage paletteAlpha = palette;
     paletteAlpha.paletteAlpha = {0, 77};
-    PngSpec interlaced;
+    PngImage interlaced;
     interlaced.width = 2;
     interlaced.height = 3;
     interlaced.colorType = PNG_COLOR_TYPE_RGBA;
     interlaced.interlaced = true;
     interlaced.rows = {{9, 9, 9, 9, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9, 9, 9}, {200, 100, 50, 128, 1, 2, 3, 0}};
-    PngSpec greyKey = TwoByOne(PNG_COLOR_TYPE_GRAY, 8, {9, 60});
+    PngImage greyKey = TwoByOne(PNG_COLOR_TYPE_GRAY, 8, {9, 60});
     greyKey.greyKey = true;
     greyKey.key.gray = 60;
     const Case cases[] = {
@@ -64,14 +64,14 @@ TEST(PngDecoder, ColourTypesBecomeArgbPixels)
         {"interlaced", interlaced, 0x80C86432u, 0x00010203u},
     };
     for (const Case& c : cases) {
-        const auto bytes = EncodePng(c.spec);
+        const auto bytes = EncodePng(c.png);
         ASSERT_FALSE(bytes.empty()) << c.what;
         const auto image = Png(bytes);
         ASSERT_NE(image, nullptr) << c.what;
         EXPECT_EQ(image->Width(), 2) << c.what;
-        EXPECT_EQ(image->Height(), c.spec.height) << c.what;
+        EXPECT_EQ(image->Height(), c.png.height) << c.what;
         // The last row holds the pixels to check.
-        const int y = c.spec.height - 1;
+        const int y = c.png.height - 1;
         EXPECT_EQ(At(image.get(), 0, y), c.first) << std::hex << c.what;
         EXPECT_EQ(At(image.get(), 1, y), c.second) << std::hex << c.what;
     }
@@ -88,16 +88,16 @@ TEST(PngDecoder, StoresBlueGreenRedAlphaInMemory)
 
 TEST(PngDecoder, RefusesDamagedInputWithoutCrashing)
 {
-    PngSpec spec;
-    spec.width = 40;
-    spec.height = 30;
-    spec.colorType = PNG_COLOR_TYPE_RGBA;
+    PngImage png;
+    png.width = 40;
+    png.height = 30;
+    png.colorType = PNG_COLOR_TYPE_RGBA;
     for (int y = 0; y < 30; ++y) {
         std::vector<std::uint8_t> row;
         for (int x = 0; x < 160; ++x) row.push_back(static_cast<std::uint8_t>(x * 7 + y * 13));
-        spec.rows.push_back(row);
+        png.rows.push_back(row);
     }
-    const auto good = EncodePng(spec);
+    const auto good = EncodePng(png);
     ASSERT_NE(Png(good), nullptr);
 
     // Cut at every length: always null, never a read past the block.
@@ -119,8 +119,8 @@ TEST(PngDecoder, RefusesDamagedInputWithoutCrashing)
 
 TEST(PngDecoder, RefusesAHugeImageBeforeAllocatingIt)
 {
-    PngSpec spec = TwoByOne(PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6});
-    auto bytes = EncodePng(spec);
+    PngImage image = TwoByOne(PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6});
+    auto bytes = EncodePng(image);
     // Width 100000 in the header, checksum fixed up: the size limit refuses it.
     bytes[16] = 0;
     bytes[17] = 0x01;

@@ -337,28 +337,28 @@ TEST_F(Drawing, HostileArgumentsNeverWriteOutsideOrHang)
     // The surface is a heap block: under the address sanitizer any write beside
     // it fails this test; elsewhere it shows that nothing crashes or hangs.
     const IColorARGB c{255, 200, 10, 10};
-    const IBlendSpec specs[] = {{BlendAlpha, 1.0f}, {BlendCopy, 0.3f}, {BlendAdd, 1.0f}, {BlendDodge, 0.7f}};
+    const IBlendSpec blends[] = {{BlendAlpha, 1.0f}, {BlendCopy, 0.3f}, {BlendAdd, 1.0f}, {BlendDodge, 0.7f}};
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const float coordinates[] = {-1e30f, -70000.0f, -1.0f, 0.0f, 5.5f, 15.9f, 1e6f, 4e6f, nan, inf};
     const int places[] = {INT32_MIN, -70000, -3, 0, 7, 15, 16, 70000, INT32_MAX};
     auto image = Numbered(5, 3);
-    for (const IBlendSpec& spec : specs) {
+    for (const IBlendSpec& blend : blends) {
         Paint(kGround);
         for (const float a : coordinates) {
             for (const float b : coordinates) {
                 for (const bool soft : {false, true}) {
-                    editor->StrokeLine(c, a, b, b, a, &spec, soft);
-                    editor->StrokeCircle(c, a, 6.0f, b, &spec, soft);
-                    editor->StrokeArc(c, 8.0f, b, a, a, b, &spec, soft);
+                    editor->StrokeLine(c, a, b, b, a, &blend, soft);
+                    editor->StrokeCircle(c, a, 6.0f, b, &blend, soft);
+                    editor->StrokeArc(c, 8.0f, b, a, a, b, &blend, soft);
                 }
-                editor->PlotPoint(c, a, b, &spec);
+                editor->PlotPoint(c, a, b, &blend);
             }
             for (const int p : places) {
-                editor->BlitRotated({image.get(), 5, 3, 1}, p, 4, a, p, &spec);
+                editor->BlitRotated({image.get(), 5, 3, 1}, p, 4, a, p, &blend);
                 editor->BlitRotatedMask({image.get(), 5, 3, 1}, {image.get(), 5, 3, 1}, {image.get(), 5, 3, 1}, p,
-                                        p, a, &spec);
-                editor->BlitImage({image.get(), 5, 3, 1}, {p, p, INT32_MAX, INT32_MAX}, p, -p / 2, &spec);
-                editor->BlitImage({image.get(), 5, 3, 1}, {INT32_MIN, p, p, INT32_MAX}, p, INT32_MIN, &spec);
+                                        p, a, &blend);
+                editor->BlitImage({image.get(), 5, 3, 1}, {p, p, INT32_MAX, INT32_MAX}, p, -p / 2, &blend);
+                editor->BlitImage({image.get(), 5, 3, 1}, {INT32_MIN, p, p, INT32_MAX}, p, INT32_MIN, &blend);
             }
         }
     }
