@@ -26,6 +26,12 @@ std::int32_t ReadStateHeader(const IByteBuffer& buffer, std::int32_t& startPosit
     return version;
 }
 
+bool HoldsWholeValue(const IByteBuffer& buffer, std::int32_t start)
+{
+    double unused = 0.0;
+    return start >= 0 && buffer.GetDouble(start, unused) >= 0;
+}
+
 bool IEffectBase::SaveState(IByteBuffer& buffer) { return SerializeParams(buffer); }
 
 std::int32_t IEffectBase::LoadState(const IByteBuffer& buffer, std::int32_t start)

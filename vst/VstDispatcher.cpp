@@ -230,7 +230,7 @@ VstIntPtr IVstEffect::SetChunk(bool bank, const void* bytes, VstIntPtr length)
     const std::int32_t version = ReadStateHeader(buffer, start);
     // A chunk without one whole value is no saved state: restoring it would zero
     // the first parameter (Level, silencing the amplifier) and overwrite the preset.
-    if (ParameterCount() > 0 && (start < 0 || buffer.Size() - start < 8)) return 0;
+    if (ParameterCount() > 0 && !HoldsWholeValue(buffer, start)) return 0;
     const std::int32_t position = LoadState(buffer, start);
     // Restored values differ from the current preset as much as edited ones do:
     // a later program change must keep them in the preset being left.
