@@ -28,6 +28,9 @@ IEffectBase::IEffectBase(int parameterCount, const char* channelIOStr, int prese
 
 IEffectBase::~IEffectBase()
 {
+    // The host adapter is already gone: whatever the editor's closing reports
+    // must stay in the queue.
+    hostDetached = true;
     delete editor;
     editor = nullptr;
     parameters.DeleteAll();
@@ -81,6 +84,65 @@ void IEffectBase::SetParameterFromGUI(int index, double normalized)
 {
     Trace("IEffectBase::SetParameterFromGUI", __LINE__, "%d:%f", index, normalized);
     ApplyNormalizedValue(index, normalized, ValueSource::Editor);
+    DeliverHostCalls();
+}
+
+void IEffectBase::QueueHostCall(const IHostCall& call)
+{
+    IEffectLock::Scope hold(lock);
+    if (!hostDetached) hostCalls.Add(call);
+}
+
+void IEffectBase::DeliverHostCalls()
+{
+    if (lock.HeldByCurrentThread()) return;
+    std::vector<IHostCall> batch;
+    {
+        IEffectLock::Scope hold(lock);
+        if (deliveringHostCalls || hostDetached || hostCalls.Empty()) return;
+        deliveringHostCalls = true;
+        hostCalls.TakeAll(batch);
+    }
+    // The host may call back into the plug-in from any of these, and queue more:
+    // those follow in a later round of this loop, after everything queued before.
+    for (;;) {
+        for (const IHostCall& call : batch) {
+            switch (call.kind) {
+            case IHostCall::BeginEdit: HostBeginEdit(call.index); break;
+            case IHostCall::Automate: HostAutomate(call.index, call.value); break;
+            case IHostCall::EndEdit: HostEndEdit(call.index); break;
+            case IHostCall::UpdateDisplay: HostUpdateDisplay(); break;
+            }
+        }
+        batch.clear();
+        IEffectLock::Scope hold(lock);
+        if (hostDetached || hostCalls.Empty()) {
+            deliveringHostCalls = false;
+            return;
+        }
+        hostCalls.TakeAll(batch);
+    }
+}
+
+void IEffectBase::ReportBeginEdit(int index)
+{
+    QueueHostCall({IHostCall::BeginEdit, index, 0.0});
+    DeliverHostCalls();
+}
+
+void IEffectBase::ReportEndEdit(int index)
+{
+    QueueHostCall({IHostCall::EndEdit, index, 0.0});
+    DeliverHostCalls();
+}
+
+void IEffectBase::DetachFromHost()
+{
+    if (editor) editor->CloseEditorWindow();
+    DeliverHostCalls();
+    IEffectLock::Scope hold(lock);
+    hostDetached = true;
+    hostCalls.Clear();
 }
 
 bool IEffectBase::ApplyNormalizedValue(int index, double normalized, ValueSource source)
@@ -106,7 +168,7 @@ bool IEffectBase::ApplyNormalizedValue(int index, double normalized, ValueSource
     // Only a real change counts as the user's edit: a host re-sending the values
     // it just loaded must not make a program change store over a factory preset.
     if (p->value != before) parametersEdited = true;
-    if (source == ValueSource::Editor) HostAutomate(index, normalized);
+    if (source == ValueSource::Editor) QueueHostCall({IHostCall::Automate, index, normalized});
     ParameterChanged(index);
     return true;
 }

@@ -2,6 +2,7 @@
 #include "IByteBuffer.h"
 #include "IChannelFrame.h"
 #include "IEffectLock.h"
+#include "IHostCalls.h"
 #include "IOwnedList.h"
 #include "IParameter.h"
 #include "IEffectEditor.h"
@@ -66,6 +67,8 @@ public:
     virtual void SetLatency(int samples);
     virtual bool SendMidiToHost(const IMidiMessage& message) = 0;
     virtual bool SendMidiListToHost(const IMidiMessage* messages, int count) = 0;
+    // The host should read every value, name and program name again.
+    virtual void HostUpdateDisplay() {}
 
     // Plain operations.
     int ParameterCount() const { return parameters.Count(); }
@@ -77,6 +80,21 @@ public:
     void RefreshEditorControls();
     void SetHost(const char* productText, int packedVersion);
     IEffectLock& Lock() { return lock; }
+
+    // Calls to the host. They are queued under the lock and sent, in order, by
+    // DeliverHostCalls once no lock is held: never from the audio callback, and
+    // never while the audio thread could be waiting on this thread.
+    void QueueHostCall(const IHostCall& call);
+    // Sends what is queued. Does nothing while this thread holds the lock (the
+    // caller that releases it last delivers), while another thread is delivering
+    // (it sends these too), or once the plug-in is being destroyed.
+    void DeliverHostCalls();
+    // The user took hold of a parameter (begin-edit) or let go of it (end-edit).
+    void ReportBeginEdit(int index);
+    void ReportEndEdit(int index);
+    // Closes the editor window while the whole plug-in still exists, so a gesture
+    // it ends reaches the host; from then on the host hears nothing more.
+    void DetachFromHost();
     IEffectEditor* Editor() const { return editor; }
 
     // Presets and state.
@@ -169,4 +187,7 @@ protected:
     float** sliceFloat = nullptr;
     double** sliceDouble = nullptr;
     IEffectLock lock;
+    IHostCallQueue hostCalls;
+    bool deliveringHostCalls = false;
+    bool hostDetached = false;
 };

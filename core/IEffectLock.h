@@ -1,7 +1,11 @@
 #pragma once
+#include <atomic>
+#include <cstdint>
 
 // The instance's recursive lock: a critical section on Windows, a recursive mutex
 // elsewhere. Take it by scope (IEffectLock::Scope) so every way out releases it.
+// It knows which thread holds it, so that work which must never run under it
+// (calling the host) can wait for the outermost release.
 class IEffectLock {
 public:
     IEffectLock();
@@ -11,6 +15,7 @@ public:
 
     void Enter();
     void Leave();
+    bool HeldByCurrentThread() const;
 
     class Scope {
     public:
@@ -24,4 +29,7 @@ public:
 
 private:
     alignas(16) unsigned char storage[64];
+    // Written only by the holder; read by any thread to ask "is it me?".
+    std::atomic<std::uintptr_t> owner{0};
+    int depth = 0;
 };

@@ -96,7 +96,9 @@ void IControl::MarkDirty(bool pushToPlugin)
     }
     flags.fetch_or(DirtyFlag, std::memory_order_acq_rel);
     changed.store(true, std::memory_order_relaxed);
-    if (pushToPlugin && plugin && paramIndex >= 0) plugin->SetParameterFromGUI(paramIndex, v);
+    if (!pushToPlugin || paramIndex < 0) return;
+    if (editor) editor->ReportControlChange(*this, v);
+    else if (plugin) plugin->SetParameterFromGUI(paramIndex, v);
 }
 
 void IControl::MarkClean()
@@ -118,10 +120,6 @@ void IControl::SetValueFromUserInput(double v)
 void IControl::PromptForValue()
 {
     if (paramIndex < 0) return;
-    IParameter* parameter = plugin ? plugin->Parameter(paramIndex) : nullptr;
-    // The plug-in's editor is always a graphics object, but the plug-in core only
-    // knows the small editor interface.
-    auto* editor = plugin ? dynamic_cast<IEditorGraphics*>(plugin->Editor()) : nullptr;
-    if (editor) editor->EditParameterText(this, parameter);
+    if (editor) editor->OpenValueEntry(this);
     RequestRedraw();
 }

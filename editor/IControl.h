@@ -64,7 +64,7 @@ public:
     virtual void SetGrayed(bool grey);
     virtual bool IsHit(int x, int y) const;
     // Clamps the value, marks the control for drawing and, when asked, reports
-    // the value to the bound parameter.
+    // the value as the user's change (to the editor, which brackets it for the host).
     virtual void MarkDirty(bool pushToPlugin);
     // Ends a draw pass: the control stays dirty for one more pass only if a
     // redraw was pending.
@@ -76,6 +76,9 @@ public:
     // Opens the window layer's text entry for the bound parameter.
     void PromptForValue();
 
+    // The editor the control was added to: it hears every change the user makes.
+    void AttachToEditor(IEditorGraphics* newEditor) { editor = newEditor; }
+    IEditorGraphics* Editor() const { return editor; }
     IEffectBase* Plugin() const { return plugin; }
     const IRectangle& Area() const { return area; }
     const IRectangle& HitArea() const { return hitArea; }
@@ -101,6 +104,7 @@ private:
     static constexpr std::uint8_t PendingFlag = 2;
 
     IEffectBase* const plugin;
+    IEditorGraphics* editor = nullptr;
     const IRectangle area;
     IRectangle hitArea;
     const int paramIndex;

@@ -3,6 +3,10 @@
 #include "IBitmapControls.h"
 #include "IControl.h"
 #include "IEffectBase.h"
+#include "IParameter.h"
+#include "TypedNumber.h"
+
+#include <cstring>
 
 namespace {
 constexpr int DefaultFrameRate = 24;
@@ -26,7 +30,11 @@ IEditorGraphics::IEditorGraphics(IEffectBase* newPlugin, int newWidth, int newHe
       frameRate(newFrameRate > 0 ? newFrameRate : DefaultFrameRate)
 {}
 
-IEditorGraphics::~IEditorGraphics() { DeleteControls(); }
+IEditorGraphics::~IEditorGraphics()
+{
+    ReleaseMouse();
+    DeleteControls();
+}
 
 void IEditorGraphics::DeleteControls()
 {
@@ -44,7 +52,9 @@ void IEditorGraphics::ChangeSize(int w, int h)
 {
     width = w;
     height = h;
-    mouseX = mouseY = captureIndex = -1;
+    // Nothing may point at a control that is about to go.
+    CloseValueEntry();
+    ReleaseMouse();
     {
         ListChangeScope hold(plugin);
         DeleteControls();
@@ -56,6 +66,7 @@ void IEditorGraphics::SetBackground(int id, const char* name)
 {
     const IBitmapStrip strip = LoadStrip(id, name, 1);
     auto* background = new IBitmapControl(plugin, 0, 0, -1, strip, {BlendCopy, 1.0f});
+    background->AttachToEditor(this);
     ListChangeScope hold(plugin);
     controls.insert(controls.begin(), background);
 }
@@ -77,6 +88,7 @@ bool IEditorGraphics::HorizontalLine(const IColorARGB& color, int y, int xLow, i
 int IEditorGraphics::AddControl(IControl* control)
 {
     if (!control) return -1;
+    control->AttachToEditor(this);
     ListChangeScope hold(plugin);
     controls.push_back(control);
     return ControlCount() - 1;
@@ -113,12 +125,17 @@ bool IEditorGraphics::CollectDirtyArea(IRectangle& area)
 bool IEditorGraphics::RedrawArea(const IRectangle& area)
 {
     if (controls.empty()) return true;
+    DrawControls(area);
+    return PresentArea(area);
+}
+
+void IEditorGraphics::DrawControls(const IRectangle& area)
+{
     drawArea = area;
     for (IControl* control : controls) {
         if (!control->IsHidden() && area.Overlaps(control->Area())) control->Draw(*this);
         control->MarkClean();
     }
-    return PresentArea(area);
 }
 
 int IEditorGraphics::ControlAt(int x, int y)
@@ -139,28 +156,58 @@ bool IEditorGraphics::DrawFrame(const IBitmapStrip& strip, const IRectangle& des
     return BlitImage(strip, dest, 0, srcY, &blend);
 }
 
-void IEditorGraphics::HandleMouseDown(int x, int y, const IMouseKeys& keys)
+void IEditorGraphics::HandleMouseDown(int x, int y, const IMouseKeys& keys, IMouseButton button)
 {
-    mouseX = mouseY = captureIndex = -1;
+    if (captureIndex >= 0) return;
+    mouseX = mouseY = -1;
     const int i = ControlAt(x, y);
     if (i < 0) return;
     captureIndex = i;
+    if (button == IMouseButton::Any) button = keys.right && !keys.left ? IMouseButton::Right : IMouseButton::Left;
+    captureButton = button;
     mouseX = x;
     mouseY = y;
     IControl* control = controls[static_cast<std::size_t>(i)];
+    // The gesture opens before the control acts, so a switch's change is inside it.
+    if (button == IMouseButton::Left && control->ParamIndex() >= 0 && plugin) {
+        gestureParam = control->ParamIndex();
+        plugin->ReportBeginEdit(gestureParam);
+    }
     control->MouseDown(x, y, keys);
-    if (plugin && control->ParamIndex() >= 0) plugin->HostBeginEdit(control->ParamIndex());
 }
 
-void IEditorGraphics::HandleMouseUp(int x, int y, const IMouseKeys& keys)
+void IEditorGraphics::HandleMouseUp(int x, int y, const IMouseKeys& keys, IMouseButton button)
 {
-    // While a control holds the mouse, the release goes to it wherever it happens.
-    const int i = ControlAt(x, y);
-    mouseX = mouseY = captureIndex = -1;
-    if (i < 0) return;
-    IControl* control = controls[static_cast<std::size_t>(i)];
-    control->MouseUp(x, y, keys);
-    if (plugin && control->ParamIndex() >= 0) plugin->HostEndEdit(control->ParamIndex());
+    // Only the button that holds the mouse lets go of it, wherever it is released.
+    if (captureIndex < 0) return;
+    if (button != IMouseButton::Any && button != captureButton) return;
+    controls[static_cast<std::size_t>(captureIndex)]->MouseUp(x, y, keys);
+    ReleaseMouse();
+}
+
+void IEditorGraphics::ReleaseMouse()
+{
+    const int gesture = gestureParam;
+    captureIndex = -1;
+    gestureParam = -1;
+    mouseX = mouseY = -1;
+    if (gesture >= 0 && plugin) plugin->ReportEndEdit(gesture);
+}
+
+void IEditorGraphics::ReportControlChange(const IControl& control, double normalized)
+{
+    const int index = control.ParamIndex();
+    if (!plugin || index < 0) return;
+    // A change by the control that holds the mouse belongs to one gesture until
+    // the release, even where the press opened none (a right-button drag).
+    if (gestureParam < 0 && captureIndex >= 0 && controls[static_cast<std::size_t>(captureIndex)] == &control) {
+        gestureParam = index;
+        plugin->ReportBeginEdit(index);
+    }
+    const bool ownGesture = gestureParam != index;
+    if (ownGesture) plugin->ReportBeginEdit(index);
+    plugin->SetParameterFromGUI(index, normalized);
+    if (ownGesture) plugin->ReportEndEdit(index);
 }
 
 void IEditorGraphics::HandleMouseDrag(int x, int y, const IMouseKeys& keys)
@@ -176,7 +223,9 @@ void IEditorGraphics::HandleMouseDrag(int x, int y, const IMouseKeys& keys)
 
 void IEditorGraphics::HandleDoubleClick(int x, int y, const IMouseKeys& keys)
 {
-    mouseX = mouseY = captureIndex = -1;
+    // A double-click is a press, and holds no capture.
+    if (captureIndex >= 0) return;
+    mouseX = mouseY = -1;
     const int i = ControlAt(x, y);
     if (i < 0) return;
     controls[static_cast<std::size_t>(i)]->DoubleClick(x, y, keys);
@@ -192,4 +241,93 @@ void IEditorGraphics::HandleKey(int x, int y, int key)
 {
     const int i = ControlAt(x, y);
     if (i >= 0) controls[static_cast<std::size_t>(i)]->KeyDown(x, y, key);
+}
+
+void IEditorGraphics::Tick()
+{
+    if (entryControl) {
+        switch (entryState) {
+        case IEntryState::Refresh: {
+            char text[IParameter::TextSize] = {};
+            CurrentValueText(*entryParameter, text, static_cast<int>(sizeof text));
+            entryState = IEntryState::Idle;
+            ShowValueEntryText(text);
+            return;
+        }
+        case IEntryState::Cancel: CloseValueEntry(); return;
+        case IEntryState::Commit: CommitValueEntry(); return;
+        case IEntryState::Idle:
+        case IEntryState::Typing: break;
+        }
+    }
+    IRectangle area;
+    if (!CollectDirtyArea(area)) return;
+    RedrawArea(area);
+    // The box shows the new value too, unless the user is typing.
+    if (entryControl && entryState == IEntryState::Idle) entryState = IEntryState::Refresh;
+}
+
+void IEditorGraphics::OpenValueEntry(IControl* control)
+{
+    if (!control || entryControl || control->ParamIndex() < 0 || !plugin) return;
+    IParameter* parameter = plugin->Parameter(control->ParamIndex());
+    if (parameter) EditParameterText(control, parameter);
+}
+
+void IEditorGraphics::ValueEntryOpened(IControl* control, IParameter* parameter)
+{
+    entryControl = control;
+    entryParameter = parameter;
+    entryState = IEntryState::Idle;
+}
+
+void IEditorGraphics::CloseValueEntry()
+{
+    if (!entryControl) return;
+    entryControl = nullptr;
+    entryParameter = nullptr;
+    entryState = IEntryState::Idle;
+    DestroyValueEntryWindow();
+}
+
+void IEditorGraphics::SetValueEntryState(IEntryState state)
+{
+    if (entryControl) entryState = state;
+}
+
+void IEditorGraphics::CurrentValueText(const IParameter& parameter, char* out, int outSize) const
+{
+    if (!out || outSize <= 0) return;
+    if (!plugin) {
+        parameter.FormatForHost(parameter.value, false, out, static_cast<std::size_t>(outSize));
+        return;
+    }
+    IEffectLock::Scope hold(plugin->Lock());
+    parameter.FormatForHost(parameter.value, false, out, static_cast<std::size_t>(outSize));
+}
+
+void IEditorGraphics::ReadValueEntryText(char* out, int outSize)
+{
+    if (out && outSize > 0) out[0] = '\0';
+}
+
+void IEditorGraphics::CommitValueEntry()
+{
+    char text[IParameter::TextSize] = {};
+    ReadValueEntryText(text, static_cast<int>(sizeof text));
+    text[sizeof text - 1] = '\0';
+    IControl* control = entryControl;
+    const IParameter* parameter = entryParameter;
+    CloseValueEntry();
+    // Text that names no value changes nothing: a typo must not silence the amplifier.
+    double v = 0.0;
+    if (parameter->ValueTextCount() > 0) {
+        int found = 0;
+        if (!parameter->FindValueForText(text, found)) return;
+        v = found;
+    } else {
+        if (!ReadTypedNumber(text, v)) return;
+        if (parameter->NegatesDisplay()) v = -v;
+    }
+    control->SetValueFromUserInput(parameter->ToNormalized(v));
 }

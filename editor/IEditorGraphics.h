@@ -8,6 +8,16 @@ class IEffectBase;
 class IParameter;
 class IControl;
 
+// Where an open value box stands. The window layer shows the box and tells the
+// core what the user does; the core's tick acts on it.
+enum class IEntryState {
+    Idle,    // shows the parameter's text, rewritten when the value changes
+    Typing,  // the user is typing (or has the box's focus): left alone
+    Refresh, // rewrite the text from the parameter at the next tick
+    Cancel,  // close at the next tick
+    Commit,  // apply the text and close at the next tick
+};
+
 // The host-neutral core of the editor: the control list (index 0 the
 // background once set), binding of controls to parameters, dirty tracking, the
 // draw pass and mouse and key routing. The drawing and window operations are
@@ -70,16 +80,50 @@ public:
     // Plain operations.
     int AddControl(IControl* control);
     bool CollectDirtyArea(IRectangle& area);
+    // Draws the controls over `area` into the surface (DrawControls), then presents it.
     bool RedrawArea(const IRectangle& area);
+    void DrawControls(const IRectangle& area);
     void MarkAllControlsDirty();
     int ControlAt(int x, int y);
     bool DrawFrame(const IBitmapStrip& strip, const IRectangle& dest, int frame, const IBlendSpec& blend);
-    void HandleMouseDown(int x, int y, const IMouseKeys& keys);
-    void HandleMouseUp(int x, int y, const IMouseKeys& keys);
+    // A press while another button holds the mouse starts nothing; a release
+    // of a button other than the one holding it ends nothing. A left press on a
+    // control bound to a parameter opens that parameter's gesture (begin-edit),
+    // the release of the capturing button closes it (end-edit).
+    void HandleMouseDown(int x, int y, const IMouseKeys& keys, IMouseButton button = IMouseButton::Any);
+    void HandleMouseUp(int x, int y, const IMouseKeys& keys, IMouseButton button = IMouseButton::Any);
     void HandleMouseDrag(int x, int y, const IMouseKeys& keys);
     void HandleDoubleClick(int x, int y, const IMouseKeys& keys);
     void HandleWheel(int x, int y, const IMouseKeys& keys, int steps);
     void HandleKey(int x, int y, int key);
+    // The one place that ends what the mouse holds: the window went or lost the
+    // mouse, the controls go, or the editor does. An open gesture ends for the host.
+    void ReleaseMouse();
+
+    // A control's value was changed by the user. Inside the gesture of its
+    // parameter it is one more automate; otherwise it is a gesture of its own:
+    // begin-edit, automate, end-edit.
+    void ReportControlChange(const IControl& control, double normalized);
+    int GestureParameter() const { return gestureParam; }
+
+    // The frame tick both window layers call at the frame rate: serve the value
+    // box (commit, cancel, refresh: such a tick does nothing else), else draw
+    // what changed and present it.
+    void Tick();
+
+    // The value box. A control asks for it with OpenValueEntry; the window layer
+    // opens its box in EditParameterText and reports it with ValueEntryOpened.
+    void OpenValueEntry(IControl* control);
+    void ValueEntryOpened(IControl* control, IParameter* parameter);
+    void CloseValueEntry();
+    bool ValueEntryIsOpen() const { return entryControl != nullptr; }
+    IControl* ValueEntryControl() const { return entryControl; }
+    IParameter* ValueEntryParameter() const { return entryParameter; }
+    IEntryState ValueEntryState() const { return entryState; }
+    void SetValueEntryState(IEntryState state);
+    // The parameter's current real value as the box shows it, read under the
+    // plug-in's lock (the host may be setting it from another thread).
+    void CurrentValueText(const IParameter& parameter, char* out, int outSize) const;
 
     int ControlCount() const { return static_cast<int>(controls.size()); }
     IControl* Control(int index) const;
@@ -92,6 +136,11 @@ public:
 
 protected:
     void DeleteControls();
+    // The window layer's part of the value box: write a text into it, read what
+    // it holds (the typed text or the list's pick), take it off the screen.
+    virtual void ShowValueEntryText(const char*) {}
+    virtual void ReadValueEntryText(char* out, int outSize);
+    virtual void DestroyValueEntryWindow() {}
 
     std::vector<IControl*> controls;
     IEffectBase* plugin = nullptr;
@@ -100,6 +149,15 @@ protected:
     int height = 0;
     int frameRate = 24;
     int captureIndex = -1;
+    IMouseButton captureButton = IMouseButton::Left;
+    int gestureParam = -1;
     int mouseX = 0;
     int mouseY = 0;
+
+private:
+    void CommitValueEntry();
+
+    IControl* entryControl = nullptr;
+    IParameter* entryParameter = nullptr;
+    IEntryState entryState = IEntryState::Idle;
 };

@@ -47,6 +47,9 @@ struct IBitmapStrip {
     int FrameHeight() const { return frames > 0 ? height / frames : height; }
 };
 
+// The button a press or release is about; Any where the window system does not say.
+enum class IMouseButton { Any, Left, Right };
+
 // Button and modifier state handed with every mouse event.
 struct IMouseKeys {
     bool left = false;

@@ -8,7 +8,35 @@
 // rate, turns the platform's mouse and key input into the core's handlers,
 // offers value entry and the small native dialogs. One header for every
 // platform; CMake compiles the platform's implementation (editor/win32/ or
-// editor/x11/), whose window state lives in Native.
+// editor/x11/, files named Window*<Platform>.cpp), whose window state lives in
+// Native.
+//
+// What every window layer does:
+// - Threads. All window work happens on the host's user-interface thread:
+//   OpenEditorWindow, CloseEditorWindow and EditorIdle come from the host's
+//   editor calls, the window's messages from that thread's message loop.
+//   Nothing is drawn or presented on the audio thread, and no window call is
+//   made while holding the plug-in's lock.
+// - The tick. The layer calls the core's Tick() at the frame rate (a timer of
+//   the window, or EditorIdle measuring time), on average FrameRate() times a
+//   second, also while the value box is open. The tick draws into the surface
+//   and calls PresentArea.
+// - PresentArea copies an area of the surface to the window at any time the
+//   window exists, inside or outside a paint; with no window it returns false.
+//   A paint or expose request of the window system is answered from the
+//   surface, whatever the value box is doing.
+// - Input. Presses and releases go to HandleMouseDown/HandleMouseUp with the
+//   button; the core decides which press holds the mouse. Wheel steps are whole
+//   notches, finer deltas added up until they make one.
+// - The value box: EditParameterText opens it and reports ValueEntryOpened; the
+//   layer sets the entry state from what the user does (Typing, Commit,
+//   Cancel) and implements Show/Read/DestroyValueEntry*. While it is open it
+//   has the keyboard.
+// - When the window goes, whether the host closes the editor, destroys its own
+//   window, opens the editor again or another window takes the mouse, the layer
+//   calls ReleaseMouse (which ends an open gesture for the host) and closes the
+//   value box before forgetting the window. Errors of a window that is already
+//   gone fail the operation, never the host.
 class IEditorWindow : public IGraphicsRaster {
 public:
     IEditorWindow(IEffectBase* plugin, int width, int height, int frameRate);
@@ -28,6 +56,13 @@ public:
     void* NativeWindow() override;
     IPixelSurface* LoadResourceImage(int id, const char* name) override;
     void EditorIdle() override;
+
+protected:
+    void ShowValueEntryText(const char* text) override;
+    void ReadValueEntryText(char* out, int outSize) override;
+    void DestroyValueEntryWindow() override;
+
+public:
 
     // The library's module, where the image resources live; the amplifier sets
     // it right after construction.

@@ -71,6 +71,8 @@ void IVstEffect::HostAutomate(int index, double normalized)
 
 std::intptr_t IVstEffect::HostEndEdit(int index) { return CallHost(audioMasterEndEdit, index); }
 
+void IVstEffect::HostUpdateDisplay() { CallHost(audioMasterUpdateDisplay); }
+
 int IVstEffect::HostSamplePos()
 {
     const auto* info = reinterpret_cast<const VstTimeInfo*>(CallHost(audioMasterGetTime, 0, 0));

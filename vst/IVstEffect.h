@@ -24,6 +24,7 @@ public:
     void SetLatency(int samples) override;
     bool SendMidiToHost(const IMidiMessage& message) override;
     bool SendMidiListToHost(const IMidiMessage* messages, int count) override;
+    void HostUpdateDisplay() override;
 
     bool ForwardEventToHost(VstEvent* event);
     AEffect* EffectRecord() { return &effectRecord; }

@@ -40,6 +40,9 @@ VstIntPtr IVstEffect::DispatchFromHost(VstInt32 opcode, VstInt32 index, VstIntPt
             Trace("IVstEffect::VSTDispatcher", __LINE__, "%d(%s):%d:%d", opcode, OpcodeName(opcode), index,
                   static_cast<int>(value));
         }
+        // The editor closes, and a gesture it ends reaches the host, while the
+        // whole object exists; the destructors call no host.
+        DetachFromHost();
         // The lock lives inside the object: leave it before destroying the object.
         delete this;
         return 0;
@@ -48,13 +51,21 @@ VstIntPtr IVstEffect::DispatchFromHost(VstInt32 opcode, VstInt32 index, VstIntPt
         // Redrawing takes no plug-in lock: the editor is built with the instance
         // and lives as long as it, and the audio thread must not wait for a paint.
         if (editor) editor->EditorIdle();
+        DeliverHostCalls();
         return 0;
     }
-    IEffectLock::Scope hold(lock);
-    if (opcode == effIdle) return 0;
-    Trace("IVstEffect::VSTDispatcher", __LINE__, "%d(%s):%d:%d", opcode, OpcodeName(opcode), index,
-          static_cast<int>(value));
-    return Dispatch(opcode, index, value, ptr, opt);
+    VstIntPtr result = 0;
+    {
+        IEffectLock::Scope hold(lock);
+        if (opcode == effIdle) return 0;
+        Trace("IVstEffect::VSTDispatcher", __LINE__, "%d(%s):%d:%d", opcode, OpcodeName(opcode), index,
+              static_cast<int>(value));
+        result = Dispatch(opcode, index, value, ptr, opt);
+    }
+    // What the request queued for the host (the end of a gesture its editor
+    // closing cut short, a display update) goes now, with the lock free.
+    DeliverHostCalls();
+    return result;
 }
 
 VstIntPtr IVstEffect::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
@@ -70,6 +81,8 @@ VstIntPtr IVstEffect::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value,
         // are no edit: storing them would overwrite the first factory preset.
         if (!doesChunks && parametersEdited) StoreCurrentPreset(nullptr);
         LoadPreset(value >= 0 && value < PresetCount() ? static_cast<int>(value) : -1);
+        // The host's own controls show the new program's values and name.
+        QueueHostCall({IHostCall::UpdateDisplay});
         return 0;
     case effGetProgram:
         return currentPreset;
@@ -78,6 +91,7 @@ VstIntPtr IVstEffect::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value,
             char name[IPresetSlot::NameSize];
             CopyText(name, text);
             StoreCurrentPreset(name);
+            QueueHostCall({IHostCall::UpdateDisplay});
         }
         return 0;
     case effGetProgramName:
@@ -232,6 +246,8 @@ VstIntPtr IVstEffect::SetChunk(bool bank, const void* bytes, VstIntPtr length)
     // the first parameter (Level, silencing the amplifier) and overwrite the preset.
     if (ParameterCount() > 0 && !HoldsWholeValue(buffer, start)) return 0;
     const std::int32_t position = LoadState(buffer, start);
+    // Even a partly restored state changed values the host shows.
+    QueueHostCall({IHostCall::UpdateDisplay});
     // Restored values differ from the current preset as much as edited ones do:
     // a later program change must keep them in the preset being left.
     MarkParametersEdited();

@@ -29,8 +29,13 @@ IMouseKeys MouseKeysOf(WPARAM wParam)
     return keys;
 }
 
-int WheelSteps(WPARAM wParam)
+int WheelSteps(WPARAM wParam, int& remainder)
 {
     const int delta = static_cast<short>(HIWORD(wParam));
-    return delta / WHEEL_DELTA; // C++ division truncates toward zero
+    // A turn back the other way starts afresh rather than first paying off the rest.
+    if ((delta > 0 && remainder < 0) || (delta < 0 && remainder > 0)) remainder = 0;
+    remainder += delta;
+    const int steps = remainder / WHEEL_DELTA; // toward zero: the rest keeps its sign
+    remainder -= steps * WHEEL_DELTA;
+    return steps;
 }

@@ -11,5 +11,6 @@ int TranslateVirtualKey(WPARAM virtualKey);
 // Buttons and modifiers of a mouse message's wParam; alt from the keyboard state.
 IMouseKeys MouseKeysOf(WPARAM wParam);
 
-// Whole notches of a wheel message, toward zero (a delta of 119 is no step).
-int WheelSteps(WPARAM wParam);
+// Whole notches of a wheel message. Deltas below a notch (smooth scrolling) add
+// up in `remainder` until they make one; the rest stays for the next message.
+int WheelSteps(WPARAM wParam, int& remainder);

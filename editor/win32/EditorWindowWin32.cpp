@@ -35,27 +35,16 @@ void* IEditorWindow::OpenEditorWindow(void* parentWindow)
 {
     Native& n = *native;
     auto* parent = static_cast<HWND>(parentWindow);
-    int x = 0, y = 0, w = Width(), h = Height();
-    if (n.window) {
-        // Opened again without a close: come back at the same place and size.
-        RECT r{};
-        GetWindowRect(n.window, &r);
-        HWND oldParent = GetParent(n.window);
-        CloseEditorWindow();
-        w = r.right - r.left;
-        h = r.bottom - r.top;
-        // Child positions count from the parent's client area, not its outer edge.
-        POINT corner{r.left, r.top};
-        if (parent || oldParent) ScreenToClient(parent ? parent : oldParent, &corner);
-        x = corner.x;
-        y = corner.y;
-    }
+    // Opened again without a close: the old window goes first (ending a gesture);
+    // the editor sits at the origin of whichever window it is given.
+    if (n.window) CloseEditorWindow();
     if (!n.holdsClass) {
         if (!AcquireEditorWindowClass(n.Module())) return nullptr;
         n.holdsClass = true;
     }
-    n.window = CreateWindowExA(0, kEditorWindowClass, kEditorWindowTitle, WS_CHILD | WS_VISIBLE, x, y, w, h, parent,
-                               nullptr, n.Module(), this);
+    // The value box is a child: painting the panel must not paint over it.
+    n.window = CreateWindowExA(0, kEditorWindowClass, kEditorWindowTitle, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0,
+                               0, Width(), Height(), parent, nullptr, n.Module(), this);
     if (!n.window) {
         n.ReleaseWindowClass();
         return nullptr;
@@ -67,6 +56,7 @@ void* IEditorWindow::OpenEditorWindow(void* parentWindow)
 void IEditorWindow::CloseEditorWindow()
 {
     Native& n = *native;
+    ReleaseMouse();
     if (HWND window = n.window) {
         // WM_NCDESTROY forgets the window and the box inside it.
         DestroyWindow(window);
@@ -85,20 +75,36 @@ void* IEditorWindow::NativeWindow() { return native->window; }
 // The timer drives redrawing; the host's idle calls have nothing to add.
 void IEditorWindow::EditorIdle() {}
 
+namespace {
+bool CopyFromSurface(HDC target, IPixelSurface* source, const IRectangle& area)
+{
+    if (!target || !source || !source->DeviceContext()) return false;
+    return BitBlt(target, area.left, area.top, area.Width(), area.Height(), static_cast<HDC>(source->DeviceContext()),
+                  area.left, area.top, SRCCOPY) != FALSE;
+}
+} // namespace
+
+// Works at any time the window exists: the tick presents outside any paint.
 bool IEditorWindow::PresentArea(const IRectangle& area)
 {
     HWND window = native->window;
     if (!window) return false;
+    HDC target = GetDC(window);
+    const bool copied = CopyFromSurface(target, Surface(), area);
+    if (target) ReleaseDC(window, target);
+    return copied;
+}
+
+// A paint is answered from the surface, whatever the value box is doing; what
+// changed since the last tick is drawn into it first.
+void IEditorWindow::Native::Paint()
+{
+    IRectangle dirty;
+    if (editor.CollectDirtyArea(dirty)) editor.DrawControls(dirty);
     PAINTSTRUCT paint;
     HDC target = BeginPaint(window, &paint);
-    native->presented = true;
-    IPixelSurface* source = Surface();
-    BOOL copied = FALSE;
-    if (target && source && source->DeviceContext())
-        copied = BitBlt(target, area.left, area.top, area.Width(), area.Height(),
-                        static_cast<HDC>(source->DeviceContext()), area.left, area.top, SRCCOPY);
+    CopyFromSurface(target, editor.Surface(), RectangleOf(paint.rcPaint));
     EndPaint(window, &paint);
-    return copied != FALSE;
 }
 
 void IEditorWindow::ChangeSize(int w, int h)
@@ -153,36 +159,15 @@ LRESULT CALLBACK IEditorWindow::Native::WindowProc(HWND hwnd, UINT message, WPAR
         n.WindowDestroyed();
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
-    if (n.entryBox && n.entryState == EntryFocused) {
-        // Typing in the box: the editor neither draws nor takes clicks; a right
-        // click gives up the entry.
-        if (message == WM_RBUTTONDOWN) {
-            n.entryState = EntryCancel;
-            return 0;
-        }
-        return DefWindowProcA(hwnd, message, wParam, lParam);
-    }
     return n.HandleMessage(message, wParam, lParam);
 }
 
 LRESULT IEditorWindow::Native::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+    const bool typing = entryBox && editor.ValueEntryState() == IEntryState::Typing;
     switch (message) {
-    case WM_PAINT: {
-        RECT r{};
-        presented = false;
-        if (GetUpdateRect(window, &r, FALSE)) editor.RedrawArea(RectangleOf(r));
-        // A pass with nothing to draw presents nothing, and a paint can come
-        // with no update area at all; the window must be validated either
-        // way, or the paint message would come back at once, forever.
-        if (!presented) {
-            PAINTSTRUCT paint;
-            BeginPaint(window, &paint);
-            EndPaint(window, &paint);
-        }
-        return 0;
-    }
+    case WM_PAINT: Paint(); return 0;
     case WM_CLOSE: editor.CloseEditorWindow(); return 0;
     case WM_KEYDOWN: {
         const int key = TranslateVirtualKey(wParam);
@@ -194,7 +179,7 @@ LRESULT IEditorWindow::Native::HandleMessage(UINT message, WPARAM wParam, LPARAM
         return 0;
     }
     case WM_TIMER:
-        if (wParam == kRedrawTimerId) Tick();
+        if (wParam == kRedrawTimerId) editor.Tick();
         return 0;
     case WM_MOUSEMOVE: {
         const IMouseKeys keys = MouseKeysOf(wParam);
@@ -202,69 +187,53 @@ LRESULT IEditorWindow::Native::HandleMessage(UINT message, WPARAM wParam, LPARAM
         return 0;
     }
     case WM_RBUTTONDOWN:
-        if (entryBox) {
-            entryState = EntryCancel;
+    case WM_LBUTTONDOWN: {
+        // A right click gives up an open box, focused or not; while the user
+        // types into it, the panel takes no clicks.
+        if (entryBox && (message == WM_RBUTTONDOWN || typing)) {
+            if (message == WM_RBUTTONDOWN) editor.SetValueEntryState(IEntryState::Cancel);
             return 0;
         }
-        [[fallthrough]];
-    case WM_LBUTTONDOWN:
-        SetCapture(window);
-        editor.HandleMouseDown(x, y, MouseKeysOf(wParam));
+        const IMouseButton button = message == WM_LBUTTONDOWN ? IMouseButton::Left : IMouseButton::Right;
+        editor.HandleMouseDown(x, y, MouseKeysOf(wParam), button);
+        if (editor.CaptureIndex() >= 0 && GetCapture() != window) SetCapture(window);
         return 0;
+    }
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
-        ReleaseCapture();
-        editor.HandleMouseUp(x, y, MouseKeysOf(wParam));
+        editor.HandleMouseUp(x, y, MouseKeysOf(wParam),
+                             message == WM_LBUTTONUP ? IMouseButton::Left : IMouseButton::Right);
+        if (editor.CaptureIndex() < 0 && GetCapture() == window) ReleaseCapture();
         return 0;
-    case WM_LBUTTONDBLCLK: editor.HandleDoubleClick(x, y, MouseKeysOf(wParam)); return 0;
+    case WM_CAPTURECHANGED:
+        // Another window took the mouse: whatever it held here ends.
+        if (reinterpret_cast<HWND>(lParam) != window) editor.ReleaseMouse();
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        if (!typing) editor.HandleDoubleClick(x, y, MouseKeysOf(wParam));
+        return 0;
     case WM_MOUSEWHEEL: {
+        const int steps = WheelSteps(wParam, wheelRemainder);
+        if (steps == 0 || typing) return 0;
         // The wheel's position is on the screen.
-        RECT r{};
-        GetWindowRect(window, &r);
-        editor.HandleWheel(x - r.left, y - r.top, MouseKeysOf(GET_KEYSTATE_WPARAM(wParam)), WheelSteps(wParam));
+        POINT at{x, y};
+        ScreenToClient(window, &at);
+        editor.HandleWheel(at.x, at.y, MouseKeysOf(GET_KEYSTATE_WPARAM(wParam)), steps);
         return 0;
     }
     default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
-void IEditorWindow::Native::Tick()
-{
-    if (entryBox && entryState != EntryIdle) {
-        // A tick that serves the box does nothing else.
-        switch (entryState) {
-        case EntryRefresh: {
-            char text[IParameter::TextSize] = {};
-            FormatCurrentValue(editor.Plugin(), *entryParameter, text, sizeof text);
-            SendMessageA(entryBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
-            entryState = EntryIdle;
-            break;
-        }
-        case EntryCancel: CloseEntryBox(); break;
-        case EntryCommit: CommitEntry(); break;
-        default: entryState = EntryIdle; break;
-        }
-        return;
-    }
-    IRectangle area;
-    if (!editor.CollectDirtyArea(area)) return;
-    const RECT r{area.left, area.top, area.right, area.bottom};
-    InvalidateRect(window, &r, FALSE);
-    UpdateWindow(window); // paint now, within this tick
-    if (entryBox) entryState = EntryRefresh;
-}
-
 void IEditorWindow::Native::WindowDestroyed()
 {
     // The box was a child of the window and is gone with it; so are the timer
-    // and the capture.
-    if (entryFont) DeleteObject(entryFont);
-    entryFont = nullptr;
+    // and the capture, and with the capture the gesture it held.
     entryBox = nullptr;
-    entryControl = nullptr;
-    entryParameter = nullptr;
-    entryPreviousProc = nullptr;
-    entryState = EntryIdle;
+    editor.CloseValueEntry();
+    CloseEntryBox();
+    editor.ReleaseMouse();
+    wheelRemainder = 0;
     window = nullptr;
 }
 

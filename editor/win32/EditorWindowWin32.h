@@ -12,15 +12,6 @@ class IControl;
 class IEffectBase;
 class IParameter;
 
-// Where the text-entry box stands; its procedure and the timer move it on.
-enum EntryState : int {
-    EntryIdle = 0,
-    EntryFocused = 1, // the box has the keyboard focus: the editor stays out of the way
-    EntryRefresh = 2, // rewrite the box's text from the parameter at the next tick
-    EntryCancel = 3,
-    EntryCommit = 4,
-};
-
 // Every editor window of the process shares one class; its name and the id of
 // the redraw timer.
 inline constexpr const char* kEditorWindowClass = "TarnwellWndClass";
@@ -36,18 +27,18 @@ struct IEditorWindow::Native {
     IEditorWindow& editor;
 
     HWND window = nullptr;
-    // Set by PresentArea, so a paint message knows it was answered.
-    bool presented = false;
     // This editor counts among the class's users from a successful open until
     // CloseEditorWindow, even when the host destroyed the window first.
     bool holdsClass = false;
 
+    // The value box (the core keeps what it is for and where it stands).
     HWND entryBox = nullptr;
-    IControl* entryControl = nullptr;
-    IParameter* entryParameter = nullptr;
+    bool entryIsList = false;
     WNDPROC entryPreviousProc = nullptr;
-    EntryState entryState = EntryIdle;
     HFONT entryFont = nullptr;
+
+    // Wheel deltas not yet making a whole notch (touchpads send small ones).
+    int wheelRemainder = 0;
 
     // WriteText's font, made by the first call and kept selected in the
     // surface's context (the context it went into, to notice a new surface).
@@ -64,8 +55,7 @@ struct IEditorWindow::Native {
     static LRESULT CALLBACK EntryBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    void Tick();
-    void CommitEntry();
+    void Paint();
     void CloseEntryBox();
     // The last message of the window: forget it and everything that lived in it.
     void WindowDestroyed();
@@ -79,10 +69,6 @@ struct IEditorWindow::Native {
 bool AcquireEditorWindowClass(HINSTANCE module);
 void ReleaseEditorWindowClass();
 int EditorWindowClassUsers();
-
-// The parameter's current real value as display text, read under the plug-in's
-// lock (the host may be setting it from another thread).
-void FormatCurrentValue(IEffectBase* plugin, const IParameter& parameter, char* out, std::size_t outSize);
 
 // The folder of a module's file, with its final backslash; empty when the path
 // is unknown, has no backslash, ends in one, or does not fit into outSize.

@@ -1,6 +1,6 @@
 // Typing a parameter's value: an EDIT box over a knob, a drop-down list for a
 // parameter with value texts. The box's own procedure is subclassed to notice
-// focus and Enter; the editor's timer applies or drops the entry.
+// focus, Enter and Escape and a pick; the core's tick applies or drops the entry.
 #include "EditorWindowWin32.h"
 
 #include "IControl.h"
@@ -8,30 +8,19 @@
 #include "IParameter.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-
-void FormatCurrentValue(IEffectBase* plugin, const IParameter& parameter, char* out, std::size_t outSize)
-{
-    if (plugin) {
-        IEffectLock::Scope hold(plugin->Lock());
-        parameter.FormatForHost(parameter.value, false, out, outSize);
-    } else {
-        parameter.FormatForHost(parameter.value, false, out, outSize);
-    }
-}
 
 void IEditorWindow::EditParameterText(IControl* control, IParameter* parameter)
 {
     Native& n = *native;
     // One box at a time, and only inside an open window.
-    if (!control || !parameter || n.entryBox || !n.window) return;
+    if (!control || !parameter || n.entryBox || ValueEntryIsOpen() || !n.window) return;
 
     const IRectangle& area = control->Area();
     const int cx = static_cast<int>(static_cast<float>(area.left + area.right) * 0.5f);
     const int cy = static_cast<int>(static_cast<float>(area.top + area.bottom) * 0.5f);
     char current[IParameter::TextSize] = {};
-    FormatCurrentValue(Plugin(), *parameter, current, sizeof current);
+    CurrentValueText(*parameter, current, static_cast<int>(sizeof current));
     const int count = parameter->ValueTextCount();
     auto* boxId = reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEntryBoxId));
 
@@ -61,7 +50,7 @@ void IEditorWindow::EditParameterText(IControl* control, IParameter* parameter)
     n.entryPreviousProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Native::EntryBoxProc)));
     n.entryBox = box;
-    n.entryState = EntryIdle;
+    n.entryIsList = count > 0;
 
     n.entryFont = CreateFontA(14, 0, 0, 0, 0, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, "Arial");
     if (n.entryFont) SendMessageA(box, WM_SETFONT, reinterpret_cast<WPARAM>(n.entryFont), FALSE);
@@ -69,9 +58,8 @@ void IEditorWindow::EditParameterText(IControl* control, IParameter* parameter)
     // value such as 0.800 fits on one line instead of wrapping into two.
     SendMessageA(box, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
 
-    n.entryControl = control;
-    n.entryParameter = parameter;
     // No focus yet: the user clicks into the box.
+    ValueEntryOpened(control, parameter);
 }
 
 LRESULT CALLBACK IEditorWindow::Native::EntryBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -80,43 +68,27 @@ LRESULT CALLBACK IEditorWindow::Native::EntryBoxProc(HWND hwnd, UINT message, WP
     if (!editor || editor->native->entryBox != hwnd) return DefWindowProcA(hwnd, message, wParam, lParam);
     Native& n = *editor->native;
     switch (message) {
-    case WM_SETFOCUS: n.entryState = EntryFocused; break;
-    case WM_KILLFOCUS: n.entryState = EntryIdle; break;
+    case WM_SETFOCUS: editor->SetValueEntryState(IEntryState::Typing); break;
+    case WM_KILLFOCUS:
+        // Back to following the value, unless the user already decided.
+        if (editor->ValueEntryState() == IEntryState::Typing) editor->SetValueEntryState(IEntryState::Idle);
+        break;
     case WM_KEYDOWN:
-        if (wParam == VK_RETURN) {
-            n.entryState = EntryCommit;
+        if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
+            editor->SetValueEntryState(wParam == VK_RETURN ? IEntryState::Commit : IEntryState::Cancel);
             return 0;
         }
         break;
     case WM_COMMAND:
         // The list's selection changed (its notification code 1).
         if (HIWORD(wParam) == 1) {
-            n.entryState = EntryCommit;
+            editor->SetValueEntryState(IEntryState::Commit);
             return 0;
         }
         break;
     default: break;
     }
     return CallWindowProcA(n.entryPreviousProc, hwnd, message, wParam, lParam);
-}
-
-void IEditorWindow::Native::CommitEntry()
-{
-    char text[IParameter::TextSize] = {};
-    SendMessageA(entryBox, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-    double v = 0.0;
-    if (entryParameter->ValueTextCount() > 0) {
-        int found = 0;
-        if (entryParameter->FindValueForText(text, found)) v = found;
-    } else {
-        // Text that is no number reads as 0; the range clamp happens in ToNormalized.
-        v = std::strtod(text, nullptr);
-        if (entryParameter->NegatesDisplay()) v = -v;
-    }
-    IControl* control = entryControl;
-    const double normalized = entryParameter->ToNormalized(v);
-    CloseEntryBox();
-    control->SetValueFromUserInput(normalized);
 }
 
 void IEditorWindow::Native::CloseEntryBox()
@@ -130,8 +102,28 @@ void IEditorWindow::Native::CloseEntryBox()
     // The box is gone, so its font can go too.
     if (entryFont) DeleteObject(entryFont);
     entryFont = nullptr;
-    entryParameter = nullptr;
-    entryControl = nullptr;
     entryPreviousProc = nullptr;
-    entryState = EntryIdle;
+    entryIsList = false;
 }
+
+void IEditorWindow::ShowValueEntryText(const char* text)
+{
+    Native& n = *native;
+    if (!n.entryBox) return;
+    if (n.entryIsList) {
+        const LRESULT item = SendMessageA(n.entryBox, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                          reinterpret_cast<LPARAM>(text));
+        if (item != CB_ERR) SendMessageA(n.entryBox, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
+    } else {
+        SendMessageA(n.entryBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    }
+}
+
+void IEditorWindow::ReadValueEntryText(char* out, int outSize)
+{
+    if (!out || outSize <= 0) return;
+    out[0] = '\0';
+    if (native->entryBox) SendMessageA(native->entryBox, WM_GETTEXT, static_cast<WPARAM>(outSize), reinterpret_cast<LPARAM>(out));
+}
+
+void IEditorWindow::DestroyValueEntryWindow() { native->CloseEntryBox(); }

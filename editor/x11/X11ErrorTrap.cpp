@@ -1,11 +1,18 @@
 // Keeps X errors of the editor's own display connection away from the process's
 // error handler: the default one ends the process, and the handler belongs to
-// the host anyway. A parent window the host has already destroyed, or a bad
-// window id, must fail an operation, not take the host down.
+// the host anyway. A parent window the host has already destroyed, or a window
+// that went before the editor read its DestroyNotify, must fail an operation,
+// not take the host down.
+//
+// Xlib turns every error it reads from a connection, whether while waiting for
+// a reply or among the events, into an XErrorEvent through that connection's
+// table of error converters before it calls the process-wide handler; a
+// converter that answers False drops the error there. The trap puts its own
+// converter in every slot of this connection's table.
 #include "X11Native.h"
 
-// The per-connection error hook lives in Xlib's internal header; only this file
-// includes it.
+// The per-connection converter table is set through Xlib's internal header;
+// only this file includes it.
 #include <X11/Xlibint.h>
 
 #include <map>
@@ -19,12 +26,11 @@ std::map<Display*, unsigned long>& Counts()
     return counts;
 }
 
-int CountError(Display* display, xError*, XExtCodes*, int* result)
+Bool CountError(Display* display, XErrorEvent*, xError*)
 {
     std::lock_guard<std::mutex> hold(trapMutex);
     ++Counts()[display];
-    *result = 0;
-    return 1; // handled: the process-wide handler is not called
+    return False; // dropped: the process-wide handler is not called
 }
 } // namespace
 
@@ -32,13 +38,12 @@ namespace x11 {
 
 bool TrapErrors(Display* display)
 {
-    XExtCodes* codes = XAddExtension(display);
-    if (!codes) return false;
     {
         std::lock_guard<std::mutex> hold(trapMutex);
         Counts()[display] = 0;
     }
-    XESetError(display, codes->extension, CountError);
+    // Error code 0 is no error; every other byte value may come, core or extension.
+    for (int code = 1; code < 256; ++code) XESetWireToError(display, code, CountError);
     return true;
 }
 

@@ -14,16 +14,11 @@
 class IControl;
 class IParameter;
 
-// The value-entry field's states. A field shows the parameter's text, selected,
-// until the user clicks into it or types; Enter and Escape (or a right click)
-// are applied by the next tick, which then does nothing else.
-enum class EntryState { Idle, Typing, Refresh, Cancel, Commit };
-
+// The value-entry field's window and contents; the core keeps its state. A
+// field shows the parameter's text, selected, until the user types; Enter and
+// Escape (or a right click) are applied by the core's next tick.
 struct ValueEntry {
     Window window = 0;
-    IControl* control = nullptr;
-    IParameter* parameter = nullptr;
-    EntryState state = EntryState::Idle;
     IRectangle area;       // where the field sits in the editor
     bool isList = false;   // the list of value texts instead of a text field
     std::string text;      // the field's text
@@ -31,6 +26,11 @@ struct ValueEntry {
     std::vector<std::string> items; // the list's entries, value i at index i
     int selected = -1;     // the list's highlighted entry
     int rowHeight = 0;
+    // The keyboard focus the field took, to be given back when it closes: hosts
+    // do not pass key presses on to a plug-in's window.
+    bool tookFocus = false;
+    Window focusBefore = 0;
+    int revertBefore = RevertToParent;
 };
 
 struct IEditorWindow::Native {
@@ -51,14 +51,12 @@ struct IEditorWindow::Native {
     int imageHeight = 0;
 
     std::chrono::steady_clock::time_point lastTick;
-    std::chrono::milliseconds tickPeriod{41};
+    std::chrono::steady_clock::duration tickPeriod = std::chrono::milliseconds(41);
     IRectangle exposed; // waiting to be shown from the surface
 
-    // Mouse: a left or right press the core saw holds the mouse until a release.
-    bool captured = false;
-    int pointerX = 0; // last position the core was told
-    int pointerY = 0;
-    bool swallowed[2] = {false, false}; // the left or right press went elsewhere: so does its release
+    // Mouse: the core knows which press holds the mouse; a press it did not see
+    // (it went to the value entry) has its release swallowed here.
+    bool swallowed[2] = {false, false};
     Time lastLeftPress = 0;
     int lastLeftX = 0;
     int lastLeftY = 0;
@@ -91,24 +89,21 @@ int KeyCodeForSymbol(KeySym symbol);
 IMouseKeys MouseKeysFor(unsigned int state, unsigned int button, bool isPress);
 
 // Errors on the display are counted instead of reaching the process-wide
-// handler, which would end the host. Install right after opening the display.
+// handler, which would end the host: every error of this connection, whenever
+// Xlib reads it. Install right after opening the display.
 bool TrapErrors(Display* display);
 void ReleaseErrorTrap(Display* display);
 unsigned long ErrorCount(Display* display);
 
 // The value-entry field or list (X11ValueEntry.cpp).
-void OpenValueEntry(IEditorWindow::Native& n, IControl* control, IParameter* parameter);
-void CloseValueEntry(IEditorWindow::Native& n);
+bool CreateValueEntry(IEditorWindow::Native& n, const IControl& control, const IParameter& parameter,
+                      const std::string& current);
+void DestroyValueEntry(IEditorWindow::Native& n);
 void DrawValueEntry(IEditorWindow::Native& n);
-// A left press at (x, y) of the field.
-void ClickValueEntry(IEditorWindow::Native& n, int x, int y);
+// A left press at (x, y) of the field: the list's pick commits.
+void ClickValueEntry(IEditorWindow& editor, IEditorWindow::Native& n, int x, int y);
 void HoverValueEntry(IEditorWindow::Native& n, int x, int y);
-void TypeIntoValueEntry(IEditorWindow::Native& n, XKeyEvent& e);
-// The tick's part: true when the field took the tick (refresh, cancel or commit).
-bool TickValueEntry(IEditorWindow::Native& n);
-// The number a text field's text commits: a decimal number read from its start
-// the same in every locale, 0 when it does not start with one.
-double ReadDecimal(const std::string& text);
+void TypeIntoValueEntry(IEditorWindow& editor, IEditorWindow::Native& n, XKeyEvent& e);
 
 // WriteText's font and GC (X11Text.cpp).
 void ReleaseTextResources(IEditorWindow::Native& n);

@@ -1,8 +1,9 @@
 // Value entry drawn by the editor itself: a right click on a knob opens a small
 // text field over it, a right click on the switch a list of its value texts.
-// Enter (or a click on a list entry) commits on the next tick, Escape or a
-// right click cancels; the field is a child window of the editor's, so the
-// panel's redraws never paint over it.
+// Enter (or a click on a list entry) commits on the core's next tick, Escape or
+// a right click cancels; the field is a child window of the editor's, so the
+// panel's redraws never paint over it. While it is open it holds the keyboard
+// focus, so typing works wherever the pointer is.
 #include "X11Native.h"
 
 #include "IControl.h"
@@ -11,9 +12,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -24,13 +23,6 @@ constexpr unsigned long Black = 0x000000;
 constexpr unsigned long Frame = 0x404040;
 constexpr unsigned long Highlight = 0x3366CC;
 constexpr std::size_t MaxText = 31; // the 32-byte buffer the value is read from
-
-std::string CurrentText(const IParameter& parameter)
-{
-    char text[IParameter::TextSize] = {};
-    parameter.FormatForHost(parameter.value, false, text, sizeof text);
-    return text;
-}
 
 int TextWidth(XFontStruct* font, const std::string& text)
 {
@@ -80,7 +72,7 @@ void DrawField(IEditorWindow::Native& n)
         XSetForeground(d, n.gc, Black);
     }
     DrawText(d, entry.window, n.gc, n.uiFont, x, baseline, shown);
-    if (entry.state == EntryState::Typing && !entry.textSelected) {
+    if (!entry.textSelected) {
         XSetForeground(d, n.gc, Black);
         const int caret = x + textWidth + 1;
         XDrawLine(d, entry.window, n.gc, caret, baseline - ascent, caret, baseline + descent - 1);
@@ -111,63 +103,25 @@ void DrawList(IEditorWindow::Native& n)
     XDrawRectangle(d, entry.window, n.gc, 0, 0, static_cast<unsigned>(w - 1), static_cast<unsigned>(h - 1));
 }
 
-void Commit(IEditorWindow::Native& n)
-{
-    ValueEntry& entry = n.entry;
-    std::string text = entry.isList ? (entry.selected >= 0 && entry.selected < static_cast<int>(entry.items.size())
-                                           ? entry.items[static_cast<std::size_t>(entry.selected)]
-                                           : std::string())
-                                    : entry.text;
-    if (text.size() > MaxText) text.resize(MaxText);
-    IControl* control = entry.control;
-    IParameter* parameter = entry.parameter;
-    double v = 0.0;
-    if (parameter->ValueTextCount() > 0) {
-        int found = 0;
-        v = parameter->FindValueForText(text.c_str(), found) ? found : 0;
-    } else {
-        v = x11::ReadDecimal(text);
-    }
-    x11::CloseValueEntry(n);
-    control->SetValueFromUserInput(parameter->ToNormalized(v));
-}
-
 } // namespace
 
 namespace x11 {
 
-double ReadDecimal(const std::string& text)
+bool CreateValueEntry(IEditorWindow::Native& n, const IControl& control, const IParameter& parameter,
+                      const std::string& current)
 {
-    const char* first = text.data();
-    const char* last = first + text.size();
-    while (first < last && std::isspace(static_cast<unsigned char>(*first))) ++first;
-    if (first < last && *first == '+') {
-        ++first;
-        if (first < last && *first == '-') return 0.0; // "+-" starts no number
-    }
-    double v = 0.0;
-    const auto [end, error] = std::from_chars(first, last, v);
-    if (error != std::errc() || end == first) return 0.0;
-    return v;
-}
-
-void OpenValueEntry(IEditorWindow::Native& n, IControl* control, IParameter* parameter)
-{
-    if (!control || !parameter || n.entry.window || !n.window) return;
-    const IRectangle& area = control->Area();
+    if (n.entry.window || !n.window) return false;
+    const IRectangle& area = control.Area();
     const int cx = static_cast<int>((area.left + area.right) * 0.5f);
     const int cy = static_cast<int>((area.top + area.bottom) * 0.5f);
-    const std::string current = CurrentText(*parameter);
 
     ValueEntry entry;
-    entry.control = control;
-    entry.parameter = parameter;
-    const int count = parameter->ValueTextCount();
+    const int count = parameter.ValueTextCount();
     if (count > 0) {
         entry.isList = true;
         int w = 24;
         for (int i = 0; i < count; ++i) {
-            const std::string t = parameter->ValueText(i);
+            const std::string t = parameter.ValueText(i);
             w = std::max(w, 8 * static_cast<int>(t.size()) + 24);
             if (t == current) entry.selected = i;
             entry.items.push_back(t);
@@ -191,14 +145,34 @@ void OpenValueEntry(IEditorWindow::Native& n, IControl* control, IParameter* par
                                  static_cast<unsigned>(entry.area.Width()), static_cast<unsigned>(entry.area.Height()),
                                  0, CopyFromParent, InputOutput, CopyFromParent,
                                  CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
-    if (!entry.window) return;
+    if (!entry.window) return false;
     XMapRaised(n.display, entry.window);
+    // Hosts pass no key presses on to a plug-in's window: the field takes the
+    // keyboard itself, and gives it back to where it was when it closes.
+    XGetInputFocus(n.display, &entry.focusBefore, &entry.revertBefore);
+    // The field must be viewable before it can take the focus.
+    XSync(n.display, False);
+    XSetInputFocus(n.display, entry.window, RevertToParent, CurrentTime);
+    entry.tookFocus = true;
     n.entry = std::move(entry);
+    return true;
 }
 
-void CloseValueEntry(IEditorWindow::Native& n)
+void DestroyValueEntry(IEditorWindow::Native& n)
 {
-    if (n.entry.window && n.window) XDestroyWindow(n.display, n.entry.window);
+    ValueEntry& entry = n.entry;
+    if (entry.window && n.window && n.display) {
+        if (entry.tookFocus) {
+            // Only while the field still has it: the user may have given the
+            // focus to another window meanwhile. A window that went in the
+            // meantime fails the request, which the error trap absorbs.
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(n.display, &focus, &revert);
+            if (focus == entry.window) XSetInputFocus(n.display, entry.focusBefore, entry.revertBefore, CurrentTime);
+        }
+        XDestroyWindow(n.display, entry.window);
+    }
     n.entry = ValueEntry{};
 }
 
@@ -209,17 +183,17 @@ void DrawValueEntry(IEditorWindow::Native& n)
     else DrawField(n);
 }
 
-void ClickValueEntry(IEditorWindow::Native& n, int x, int y)
+void ClickValueEntry(IEditorWindow& editor, IEditorWindow::Native& n, int x, int y)
 {
     ValueEntry& entry = n.entry;
     if (entry.isList) {
         const int row = entry.rowHeight > 0 ? y / entry.rowHeight : -1;
         if (x < 0 || y < 0 || row >= static_cast<int>(entry.items.size())) return;
         entry.selected = row;
-        entry.state = EntryState::Commit;
+        editor.SetValueEntryState(IEntryState::Commit);
     } else {
-        // Clicking into the field gives it the keyboard, as with any text box.
-        entry.state = EntryState::Typing;
+        // Clicking into the field starts typing, as with any text box.
+        editor.SetValueEntryState(IEntryState::Typing);
         XSetInputFocus(n.display, entry.window, RevertToParent, CurrentTime);
     }
     DrawValueEntry(n);
@@ -235,19 +209,20 @@ void HoverValueEntry(IEditorWindow::Native& n, int, int y)
     DrawValueEntry(n);
 }
 
-void TypeIntoValueEntry(IEditorWindow::Native& n, XKeyEvent& e)
+void TypeIntoValueEntry(IEditorWindow& editor, IEditorWindow::Native& n, XKeyEvent& e)
 {
     ValueEntry& entry = n.entry;
-    if (entry.state == EntryState::Commit || entry.state == EntryState::Cancel) return;
+    const IEntryState state = editor.ValueEntryState();
+    if (state == IEntryState::Commit || state == IEntryState::Cancel) return;
     char typed[8] = {};
     KeySym symbol = NoSymbol;
     const int length = XLookupString(&e, typed, sizeof typed, &symbol, nullptr);
     if (symbol == XK_Escape) {
-        entry.state = EntryState::Cancel;
+        editor.SetValueEntryState(IEntryState::Cancel);
         return;
     }
     if (symbol == XK_Return || symbol == XK_KP_Enter) {
-        entry.state = EntryState::Commit;
+        editor.SetValueEntryState(IEntryState::Commit);
         return;
     }
     if (entry.isList) {
@@ -255,7 +230,7 @@ void TypeIntoValueEntry(IEditorWindow::Native& n, XKeyEvent& e)
         if (symbol == XK_Up || symbol == XK_KP_Up) entry.selected = std::max(0, entry.selected - 1);
         else if (symbol == XK_Down || symbol == XK_KP_Down) entry.selected = std::min(last, entry.selected + 1);
         else return;
-        entry.state = EntryState::Typing;
+        editor.SetValueEntryState(IEntryState::Typing);
         DrawValueEntry(n);
         return;
     }
@@ -269,39 +244,44 @@ void TypeIntoValueEntry(IEditorWindow::Native& n, XKeyEvent& e)
         return;
     }
     entry.textSelected = false;
-    entry.state = EntryState::Typing;
+    editor.SetValueEntryState(IEntryState::Typing);
     DrawValueEntry(n);
-}
-
-bool TickValueEntry(IEditorWindow::Native& n)
-{
-    ValueEntry& entry = n.entry;
-    if (!entry.window) return false;
-    switch (entry.state) {
-    case EntryState::Refresh: {
-        const std::string current = CurrentText(*entry.parameter);
-        if (entry.isList) {
-            for (int i = 0; i < static_cast<int>(entry.items.size()); ++i)
-                if (entry.items[static_cast<std::size_t>(i)] == current) entry.selected = i;
-        } else {
-            entry.text = current;
-            entry.textSelected = true;
-        }
-        entry.state = EntryState::Idle;
-        DrawValueEntry(n);
-        return true;
-    }
-    case EntryState::Cancel: CloseValueEntry(n); return true;
-    case EntryState::Commit: Commit(n); return true;
-    case EntryState::Idle:
-    case EntryState::Typing: return false;
-    }
-    return false;
 }
 
 } // namespace x11
 
 void IEditorWindow::EditParameterText(IControl* control, IParameter* parameter)
 {
-    x11::OpenValueEntry(*native, control, parameter);
+    if (!control || !parameter || ValueEntryIsOpen()) return;
+    char current[IParameter::TextSize] = {};
+    CurrentValueText(*parameter, current, static_cast<int>(sizeof current));
+    if (x11::CreateValueEntry(*native, *control, *parameter, current)) ValueEntryOpened(control, parameter);
 }
+
+void IEditorWindow::ShowValueEntryText(const char* text)
+{
+    ValueEntry& entry = native->entry;
+    if (!entry.window) return;
+    if (entry.isList) {
+        for (int i = 0; i < static_cast<int>(entry.items.size()); ++i)
+            if (entry.items[static_cast<std::size_t>(i)] == text) entry.selected = i;
+    } else {
+        entry.text = text;
+        entry.textSelected = true;
+    }
+    x11::DrawValueEntry(*native);
+}
+
+void IEditorWindow::ReadValueEntryText(char* out, int outSize)
+{
+    if (!out || outSize <= 0) return;
+    const ValueEntry& entry = native->entry;
+    std::string text = entry.text;
+    if (entry.isList)
+        text = entry.selected >= 0 && entry.selected < static_cast<int>(entry.items.size())
+                   ? entry.items[static_cast<std::size_t>(entry.selected)]
+                   : std::string();
+    std::snprintf(out, static_cast<std::size_t>(outSize), "%s", text.c_str());
+}
+
+void IEditorWindow::DestroyValueEntryWindow() { x11::DestroyValueEntry(*native); }

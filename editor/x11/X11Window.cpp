@@ -171,12 +171,12 @@ void ButtonPressed(IEditorWindow& editor, IEditorWindow::Native& n, const XButto
     EditorPosition(n, e.window, e.x, e.y, x, y);
     const bool entryOpen = n.entry.window != 0;
     const bool inEntry = entryOpen && e.window == n.entry.window;
+    const bool typing = entryOpen && editor.ValueEntryState() == IEntryState::Typing;
     const IMouseKeys keys = x11::MouseKeysFor(e.state, e.button, true);
 
     if (e.button == Button4 || e.button == Button5) {
         // One notch, one step. Not while the user types into the field.
-        if (!(entryOpen && n.entry.state == EntryState::Typing))
-            editor.HandleWheel(x, y, keys, e.button == Button4 ? 1 : -1);
+        if (!typing) editor.HandleWheel(x, y, keys, e.button == Button4 ? 1 : -1);
         return;
     }
     if (e.button != Button1 && e.button != Button3) return;
@@ -185,19 +185,20 @@ void ButtonPressed(IEditorWindow& editor, IEditorWindow::Native& n, const XButto
     if (e.button == Button3) {
         n.lastLeftWasDouble = true;
         if (entryOpen) {
-            n.entry.state = EntryState::Cancel;
+            editor.SetValueEntryState(IEntryState::Cancel);
             return;
         }
     } else if (inEntry) {
-        x11::ClickValueEntry(n, e.x, e.y);
+        x11::ClickValueEntry(editor, n, e.x, e.y);
         return;
-    } else if (entryOpen && n.entry.state == EntryState::Typing) {
+    } else if (typing) {
         // The field keeps the keyboard while the user types; the panel waits.
         return;
     }
     n.swallowed[slot] = false;
+    const IMouseButton button = e.button == Button1 ? IMouseButton::Left : IMouseButton::Right;
     if (e.button == Button1) {
-        if (IsDoubleClick(n, e.time, x, y)) {
+        if (editor.CaptureIndex() < 0 && IsDoubleClick(n, e.time, x, y)) {
             // Takes the place of the second press, and holds no capture.
             n.lastLeftWasDouble = true;
             editor.HandleDoubleClick(x, y, keys);
@@ -210,10 +211,7 @@ void ButtonPressed(IEditorWindow& editor, IEditorWindow::Native& n, const XButto
     }
     // X grabs the pointer for this window until the last button is released,
     // so drags and the release arrive here even outside it.
-    n.captured = true;
-    n.pointerX = x;
-    n.pointerY = y;
-    editor.HandleMouseDown(x, y, keys);
+    editor.HandleMouseDown(x, y, keys, button);
 }
 
 void ButtonReleased(IEditorWindow& editor, IEditorWindow::Native& n, const XButtonEvent& e)
@@ -226,8 +224,8 @@ void ButtonReleased(IEditorWindow& editor, IEditorWindow::Native& n, const XButt
     }
     int x = 0, y = 0;
     EditorPosition(n, e.window, e.x, e.y, x, y);
-    n.captured = false;
-    editor.HandleMouseUp(x, y, x11::MouseKeysFor(e.state, e.button, false));
+    editor.HandleMouseUp(x, y, x11::MouseKeysFor(e.state, e.button, false),
+                         e.button == Button1 ? IMouseButton::Left : IMouseButton::Right);
 }
 
 void PointerMoved(IEditorWindow& editor, IEditorWindow::Native& n, XMotionEvent e)
@@ -244,18 +242,16 @@ void PointerMoved(IEditorWindow& editor, IEditorWindow::Native& n, XMotionEvent 
         x11::HoverValueEntry(n, e.x, e.y);
         return;
     }
-    if (!n.captured || !(e.state & (Button1Mask | Button3Mask))) return;
+    if (editor.CaptureIndex() < 0 || !(e.state & (Button1Mask | Button3Mask))) return;
     int x = 0, y = 0;
     EditorPosition(n, e.window, e.x, e.y, x, y);
-    n.pointerX = x;
-    n.pointerY = y;
     editor.HandleMouseDrag(x, y, x11::MouseKeysFor(e.state, 0, false));
 }
 
 void KeyPressed(IEditorWindow& editor, IEditorWindow::Native& n, XKeyEvent& e)
 {
     if (n.entry.window) {
-        x11::TypeIntoValueEntry(n, e);
+        x11::TypeIntoValueEntry(editor, n, e);
         return;
     }
     char text[8];
@@ -309,7 +305,7 @@ void* IEditorWindow::OpenEditorWindow(void* parentWindow)
     }
     n.uiFont = x11::LoadUiFont(n.display, n.ownsUiFont);
     if (n.uiFont) XSetFont(n.display, n.gc, n.uiFont->fid);
-    n.tickPeriod = std::chrono::milliseconds(static_cast<int>(1000.0 / frameRate));
+    n.tickPeriod = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / frameRate));
     n.lastTick = Clock::now() - n.tickPeriod; // the first idle call draws
     MarkAllControlsDirty();
     return HandleFromWindow(n.window);
@@ -320,14 +316,11 @@ void IEditorWindow::CloseEditorWindow()
     Native& n = *native;
     if (!n.display) return;
     // A gesture cut short by the window going still ends for the host.
-    if (n.captured && n.window) {
-        n.captured = false;
-        HandleMouseUp(n.pointerX, n.pointerY, IMouseKeys{});
-    }
-    n.captured = false;
+    ReleaseMouse();
     n.swallowed[0] = n.swallowed[1] = false;
     n.lastLeftWasDouble = true;
-    x11::CloseValueEntry(n);
+    CloseValueEntry();
+    x11::DestroyValueEntry(n);
     x11::ReleaseTextResources(n);
     ForgetImage(n);
     if (n.uiFont) {
@@ -393,7 +386,8 @@ void IEditorWindow::EditorIdle()
             break;
         case DestroyNotify:
             if (e.xdestroywindow.window == n.window) {
-                // The host destroyed its window, and ours with it, before closing the editor.
+                // The host destroyed its window, and ours with it, before closing
+                // the editor: the close forgets both (and ends a gesture).
                 n.window = 0;
                 n.entry.window = 0;
                 CloseEditorWindow();
@@ -404,17 +398,12 @@ void IEditorWindow::EditorIdle()
         }
     }
 
+    // Ticks keep to the frame rate on average: a late idle call does not push
+    // every later tick back.
     const Clock::time_point now = Clock::now();
     if (now - n.lastTick >= n.tickPeriod) {
-        n.lastTick = now;
-        if (!x11::TickValueEntry(n)) {
-            IRectangle area;
-            if (CollectDirtyArea(area)) {
-                RedrawArea(area);
-                // The field shows the parameter's text anew unless the user is typing.
-                if (n.entry.window && n.entry.state == EntryState::Idle) n.entry.state = EntryState::Refresh;
-            }
-        }
+        n.lastTick = now - n.lastTick < 2 * n.tickPeriod ? n.lastTick + n.tickPeriod : now;
+        Tick();
     }
     if (n.display && !n.exposed.IsEmpty()) {
         PresentArea(n.exposed);

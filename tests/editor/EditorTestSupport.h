@@ -8,6 +8,7 @@
 #include "TestEffect.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -106,9 +107,11 @@ public:
     bool WriteText(const ITextStyle&, const char*, const IRectangle&) override { return false; }
     IColorARGB ReadPixel(int, int) override { return {}; }
     std::uint32_t* SurfacePixels() override { return nullptr; }
+    // Records the request and, for a real parameter, opens a box holding `typed`.
     void EditParameterText(IControl* control, IParameter* parameter) override
     {
         textEntries.push_back({control, parameter});
+        if (control && parameter) ValueEntryOpened(control, parameter);
     }
     void HostDirectory(char* out, int outSize) override { if (out && outSize > 0) out[0] = '\0'; }
     void PluginDirectory(char* out, int outSize) override { if (out && outSize > 0) out[0] = '\0'; }
@@ -134,6 +137,16 @@ public:
     void DropImage(const IBitmapStrip&) override {}
     IPixelSurface* LoadResourceImage(int, const char*) override { return nullptr; }
 
+protected:
+    void ShowValueEntryText(const char* text) override { shownTexts.emplace_back(text); }
+    void ReadValueEntryText(char* out, int outSize) override
+    {
+        std::snprintf(out, static_cast<std::size_t>(outSize), "%s", typed.c_str());
+    }
+    void DestroyValueEntryWindow() override { ++boxesDestroyed; }
+
+public:
+
     // Blits made for one control's area, in order.
     std::vector<Blit> BlitsAt(const IRectangle& area) const
     {
@@ -150,6 +163,9 @@ public:
     std::vector<IRectangle> presented;
     std::vector<Line> lines;
     std::vector<TextEntry> textEntries;
+    std::string typed;                 // what the open box holds when the core reads it
+    std::vector<std::string> shownTexts; // what the core wrote into the box
+    int boxesDestroyed = 0;
     int surfacesCreated = 0;
     bool presentResult = true;
     bool blitResult = true;

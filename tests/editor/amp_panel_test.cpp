@@ -127,7 +127,7 @@ TEST_F(AmpPanelTest, SwitchAndKnobGestures)
     EXPECT_EQ(plugin.Parameter(4)->value, 0.0); // Clean
     editor->HandleDoubleClick(150, 50, LeftButton());
     EXPECT_EQ(plugin.Parameter(4)->value, 1.0); // back to Dirty, the value when attached
-    EXPECT_EQ(plugin.HostEvents(), (Events{"automate 4", "begin 4", "end 4", "automate 4"}));
+    EXPECT_EQ(plugin.HostEvents(), (Events{"begin 4", "automate 4", "end 4", "begin 4", "automate 4", "end 4"}));
 
     plugin.events.clear();
     editor->HandleMouseDown(230, 47, LeftButton());

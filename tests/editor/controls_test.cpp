@@ -1,6 +1,7 @@
 // The controls: frame choice, knob gearing, wheel steps, switch stepping,
 // double-click defaults, the flags that drive redrawing, hiding, greying and
 // the overlay panel.
+#include "EditBrackets.h"
 #include "EditorTestSupport.h"
 #include "IBitmapControls.h"
 #include "IKnobControls.h"
@@ -184,7 +185,9 @@ TEST_F(ControlTest, WheelStepsAndClamps)
         EXPECT_EQ(plugin.LastAutomated(), knob->Value());
     }
     EXPECT_EQ(plugin.automations.size(), std::size(cases)); // a zero step still reports
-    EXPECT_TRUE(plugin.HostEvents().size() == plugin.automations.size()); // no begin or end
+    // Each notch outside a drag is a gesture of its own.
+    EXPECT_EQ(plugin.HostEvents().size(), 3 * plugin.automations.size());
+    EXPECT_EQ(EditBracketFault(plugin.HostEvents()), "");
 }
 
 TEST_F(ControlTest, SwitchStepsWrapsAndPromptsOnRightClick)
@@ -196,9 +199,10 @@ TEST_F(ControlTest, SwitchStepsWrapsAndPromptsOnRightClick)
     editor->HandleMouseDown(150, 50, LeftButton());
     editor->HandleMouseUp(150, 50, {});
     EXPECT_EQ(lever->Value(), 1.0);
-    EXPECT_EQ(plugin.HostEvents(), (Events{"automate 4", "begin 4", "end 4", "automate 4", "begin 4", "end 4"}));
+    EXPECT_EQ(plugin.HostEvents(), (Events{"begin 4", "automate 4", "end 4", "begin 4", "automate 4", "end 4"}));
 
-    // A right click opens the text entry for the parameter and reports the unchanged value again.
+    // A right click opens the text entry for the parameter and reports the
+    // unchanged value again, inside a gesture that the release will end.
     plugin.events.clear();
     editor->HandleMouseDown(150, 50, RightButton());
     ASSERT_EQ(editor->textEntries.size(), 1u);
@@ -206,8 +210,10 @@ TEST_F(ControlTest, SwitchStepsWrapsAndPromptsOnRightClick)
     EXPECT_EQ(editor->textEntries[0].parameter, plugin.Parameter(4));
     EXPECT_EQ(lever->Value(), 1.0);
     EXPECT_TRUE(lever->RedrawPending());
-    EXPECT_EQ(plugin.HostEvents(), (Events{"automate 4", "begin 4"}));
+    EXPECT_EQ(plugin.HostEvents(), (Events{"begin 4", "automate 4"}));
     EXPECT_EQ(plugin.LastAutomated(), 1.0);
+    editor->HandleMouseUp(150, 50, {});
+    EXPECT_EQ(plugin.HostEvents(), (Events{"begin 4", "automate 4", "end 4"}));
 
     // Three frames walk 0, 1/2, 1 and wrap.
     ISwitchControl three(&plugin, 0, 0, -1, editor->LoadStrip(50, "three.png", 3), {});
@@ -315,15 +321,21 @@ TEST_F(ControlTest, PromptNeedsAParameterAndAGraphicsEditor)
     ASSERT_EQ(editor->textEntries.size(), 1u);
     EXPECT_EQ(editor->textEntries[0].parameter, plugin.Parameter(0));
 
-    // A control whose plug-in has no editor, or one bound past the parameters.
+    // While a box is open no second one opens.
+    knob->PromptForValue();
+    EXPECT_EQ(editor->textEntries.size(), 1u);
+    editor->CloseValueEntry();
+
+    // A control on no editor, or one bound past the parameters.
     PanelTestEffect bare;
     IKnobMultiControl lonely(&bare, 0, 0, 0, knobStrip);
     lonely.PromptForValue();
     EXPECT_TRUE(lonely.RedrawPending());
-    IKnobMultiControl stray(&plugin, 0, 0, 12, knobStrip);
-    stray.PromptForValue();
-    ASSERT_EQ(editor->textEntries.size(), 2u);
-    EXPECT_EQ(editor->textEntries[1].parameter, nullptr);
+    auto* stray = new IKnobMultiControl(&plugin, 0, 0, 12, knobStrip);
+    editor->AddControl(stray);
+    stray->PromptForValue();
+    EXPECT_EQ(editor->textEntries.size(), 1u);
+    EXPECT_FALSE(editor->ValueEntryIsOpen());
 }
 
 TEST_F(ControlTest, ObserversHearOfChangesOncePerCollection)

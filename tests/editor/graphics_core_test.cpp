@@ -1,11 +1,14 @@
 // The graphics core: rectangle rules, the control list, values from the plug-in,
 // dirty collection, the draw pass, frame positions and the mouse routing.
+#include "EditBrackets.h"
 #include "EditorTestSupport.h"
 #include "IBitmapControls.h"
 #include "IKnobControls.h"
+#include "TypedNumber.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -352,7 +355,7 @@ TEST_F(CoreTest, PressOnTheBackgroundCapturesWithoutReports)
     EXPECT_TRUE(plugin.HostEvents().empty());
 }
 
-TEST_F(CoreTest, DoubleClickReportsInTheWindowSystemsOrder)
+TEST_F(CoreTest, DoubleClickIsAGestureOfItsOwnAfterTheFirstClicksGesture)
 {
     Attach();
     knobA->Wheel(0, 0, {}, 10); // away from the default 0.5
@@ -363,16 +366,31 @@ TEST_F(CoreTest, DoubleClickReportsInTheWindowSystemsOrder)
     editor->HandleDoubleClick(110, 110, LeftButton());
     EXPECT_EQ(editor->CaptureIndex(), -1);
     editor->HandleMouseUp(110, 110, {});
-    EXPECT_EQ(plugin.HostEvents(), (Events{"begin 0", "end 0", "automate 0", "end 0"}));
+    EXPECT_EQ(plugin.HostEvents(), (Events{"begin 0", "end 0", "begin 0", "automate 0", "end 0"}));
     EXPECT_EQ(knobA->Value(), 0.5);
 }
 
-TEST_F(CoreTest, WheelGoesToTheControlUnderTheMouseWithoutGestures)
+TEST_F(CoreTest, DoubleClickRestoresADefaultOfZero)
+{
+    PanelTestEffect zeroed;
+    zeroed.Parameter(0)->SetFromNormalized(0.0);
+    RecordingEditor* own = new RecordingEditor(&zeroed);
+    auto* knob = new IKnobMultiControl(&zeroed, 100, 100, 0, own->LoadStrip(101, "img/tarnwell_knob.png", 65));
+    own->AddControl(knob);
+    zeroed.AttachEditor(own);
+    EXPECT_EQ(knob->DefaultValue(), 0.0);
+    knob->Wheel(0, 0, {}, 30);
+    own->HandleDoubleClick(110, 110, LeftButton());
+    EXPECT_EQ(knob->Value(), 0.0);
+    EXPECT_EQ(zeroed.Parameter(0)->value, 0.0);
+}
+
+TEST_F(CoreTest, WheelGoesToTheControlUnderTheMouseAsAGestureOfItsOwn)
 {
     Attach();
     editor->HandleWheel(210, 110, {}, -2);
     EXPECT_DOUBLE_EQ(knobB->Value(), 0.48);
-    EXPECT_EQ(plugin.HostEvents(), (Events{"automate 1"}));
+    EXPECT_EQ(plugin.HostEvents(), (Events{"begin 1", "automate 1", "end 1"}));
     // Hidden and greyed controls take neither clicks nor the wheel.
     knobB->SetGrayed(true);
     editor->HandleWheel(210, 110, {}, -2);
@@ -383,7 +401,130 @@ TEST_F(CoreTest, WheelGoesToTheControlUnderTheMouseWithoutGestures)
     knobB->SetHidden(true);
     editor->HandleDoubleClick(210, 110, LeftButton());
     EXPECT_DOUBLE_EQ(knobB->Value(), 0.48);
-    EXPECT_EQ(plugin.HostEvents(), (Events{"automate 1"}));
+    EXPECT_EQ(plugin.HostEvents(), (Events{"begin 1", "automate 1", "end 1"}));
+}
+
+// Everything a user can do to the panel, in one session: the host must see
+// every change inside a matched begin-edit and end-edit of its parameter.
+TEST_F(CoreTest, EveryChangeOfAWholeSessionSitsInsideItsOwnGesture)
+{
+    Attach();
+    editor->HandleMouseDown(30, 30, LeftButton()); // switch click: begin before the change
+    editor->HandleMouseUp(30, 30, {});
+    EXPECT_EQ(plugin.HostEvents(), (Events{"begin 4", "automate 4", "end 4"}));
+
+    editor->HandleMouseDown(110, 110, LeftButton()); // drag A, then a right press over B
+    editor->HandleMouseDrag(110, 100, LeftButton());
+    editor->HandleMouseDown(210, 110, {true, true, false, false, false}, IMouseButton::Right);
+    EXPECT_EQ(editor->CaptureIndex(), 1) << "the left button still holds knob A";
+    EXPECT_TRUE(editor->textEntries.empty()) << "the right press started nothing";
+    editor->HandleMouseUp(210, 110, LeftButton(), IMouseButton::Right);
+    editor->HandleMouseDrag(110, 90, LeftButton());
+    editor->HandleMouseUp(110, 90, {}, IMouseButton::Left);
+
+    editor->HandleWheel(210, 110, {}, 1);
+    editor->HandleDoubleClick(210, 110, LeftButton());
+
+    editor->HandleMouseDown(210, 110, RightButton()); // typed value
+    editor->HandleMouseUp(210, 110, {});
+    ASSERT_TRUE(editor->ValueEntryIsOpen());
+    editor->typed = "0,25";
+    editor->SetValueEntryState(IEntryState::Commit);
+    editor->Tick();
+    EXPECT_FALSE(editor->ValueEntryIsOpen());
+    EXPECT_EQ(plugin.Parameter(1)->value, 0.25);
+
+    editor->HandleMouseDown(30, 30, RightButton()); // pick from the list
+    editor->HandleMouseUp(30, 30, {});
+    editor->typed = "Clean";
+    editor->SetValueEntryState(IEntryState::Commit);
+    editor->Tick();
+    EXPECT_EQ(plugin.Parameter(4)->value, 0.0);
+
+    editor->HandleMouseDown(110, 110, LeftButton()); // the window goes mid-drag
+    editor->HandleMouseDrag(110, 100, LeftButton());
+    editor->ReleaseMouse();
+    editor->HandleMouseUp(110, 100, {}); // the late release ends nothing more
+
+    const Events seen = plugin.HostEvents();
+    EXPECT_EQ(EditBracketFault(seen), "") << ::testing::PrintToString(seen);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "begin 0"), 2);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "begin 1"), 3) << "wheel, double-click, typed value";
+    EXPECT_EQ(seen.back(), "end 0");
+}
+
+TEST_F(CoreTest, APressAfterTheMouseWasTakenAwayStartsAfresh)
+{
+    Attach();
+    editor->HandleMouseDown(110, 110, LeftButton());
+    editor->HandleMouseDrag(110, 100, LeftButton());
+    editor->ReleaseMouse(); // another window took the mouse
+    EXPECT_EQ(editor->CaptureIndex(), -1);
+    const double a = knobA->Value();
+    editor->HandleMouseDown(210, 110, LeftButton());
+    EXPECT_EQ(editor->CaptureIndex(), 2);
+    editor->HandleMouseDrag(210, 100, LeftButton());
+    EXPECT_EQ(knobA->Value(), a);
+    EXPECT_GT(knobB->Value(), 0.5);
+    EXPECT_DOUBLE_EQ(knobB->Value(), 0.5 + 10.0 / 36.0 / 4.0) << "the drag counts from the new press";
+}
+
+TEST_F(CoreTest, TextThatIsNoNumberChangesNothingAndClosesTheBox)
+{
+    Attach();
+    for (const char* text : {"abc", "0.7x", "", "1.2.3", "+-3"}) {
+        editor->OpenValueEntry(knobA);
+        ASSERT_TRUE(editor->ValueEntryIsOpen());
+        editor->typed = text;
+        editor->SetValueEntryState(IEntryState::Commit);
+        editor->Tick();
+        EXPECT_FALSE(editor->ValueEntryIsOpen()) << text;
+        EXPECT_EQ(plugin.Parameter(0)->value, 0.5) << text;
+    }
+    EXPECT_TRUE(plugin.HostEvents().empty());
+}
+
+TEST_F(CoreTest, AnOpenBoxFollowsTheValueUntilTheUserTypes)
+{
+    Attach();
+    editor->OpenValueEntry(knobA);
+    plugin.Parameter(0)->SetFromNormalized(0.25); // the host automates
+    editor->ApplyParameterFromPlugin(0, 0.25, true);
+    editor->Tick(); // draws
+    editor->Tick(); // refreshes the box
+    ASSERT_EQ(editor->shownTexts.size(), 1u);
+    EXPECT_EQ(editor->shownTexts[0], "0.250");
+    editor->SetValueEntryState(IEntryState::Typing);
+    plugin.Parameter(0)->SetFromNormalized(0.75);
+    editor->ApplyParameterFromPlugin(0, 0.75, true);
+    editor->Tick();
+    editor->Tick();
+    EXPECT_EQ(editor->shownTexts.size(), 1u) << "what the user types is left alone";
+    editor->SetValueEntryState(IEntryState::Cancel);
+    editor->Tick();
+    EXPECT_FALSE(editor->ValueEntryIsOpen());
+    EXPECT_EQ(editor->boxesDestroyed, 1);
+}
+
+TEST(TypedNumbers, ReadTheSameInEveryLocaleOrNotAtAll)
+{
+    struct Case {
+        const char* text;
+        bool isNumber;
+        double value;
+    };
+    const Case cases[] = {
+        {"0.25", true, 0.25}, {"0,25", true, 0.25}, {" -1.5 ", true, -1.5}, {"+2", true, 2.0},
+        {"1e2", true, 100.0}, {".5", true, 0.5},    {"7", true, 7.0},       {"abc", false, 0},
+        {"0.7x", false, 0},   {"", false, 0},       {"  ", false, 0},       {"1.2.3", false, 0},
+        {"-", false, 0},      {"+-3", false, 0},    {"1,2,3", false, 0},    {"1.2,3", false, 0},
+        {"inf", false, 0},    {"nan", false, 0},    {"0x10", false, 0},     {"1e999", false, 0},
+    };
+    for (const Case& c : cases) {
+        double v = -99.0;
+        EXPECT_EQ(ReadTypedNumber(c.text, v), c.isNumber) << '"' << c.text << '"';
+        EXPECT_EQ(v, c.isNumber ? c.value : -99.0) << '"' << c.text << '"';
+    }
 }
 
 TEST_F(CoreTest, ChangeSizeDropsTheControlsAndTellsThePlugin)
@@ -395,7 +536,7 @@ TEST_F(CoreTest, ChangeSizeDropsTheControlsAndTellsThePlugin)
     EXPECT_EQ(editor->EditorHeight(), 200);
     EXPECT_EQ(editor->ControlCount(), 0);
     EXPECT_EQ(editor->CaptureIndex(), -1);
-    EXPECT_EQ(plugin.HostEvents(), (Events{"begin 0", "refresh rect"}));
+    EXPECT_EQ(plugin.HostEvents(), (Events{"begin 0", "end 0", "refresh rect"}));
     editor->HandleMouseDrag(120, 120, LeftButton());
     editor->ApplyParameterFromPlugin(0, 0.1, true);
     EXPECT_TRUE(editor->RedrawArea({0, 0, 300, 200}));

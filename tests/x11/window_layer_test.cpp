@@ -53,17 +53,6 @@ TEST(MouseKeys, StateBeforeTheEventPlusThePressedButton)
     }
 }
 
-TEST(ValueEntryText, ReadsTheLeadingDecimalNumber)
-{
-    struct Case {
-        const char* text;
-        double value;
-    };
-    const Case cases[] = {{"0.25", 0.25}, {"abc", 0.0},  {"-1.5", -1.5}, {"+2", 2.0},  {"1.2.3", 1.2}, {"", 0.0},
-                          {" 7", 7.0},    {"1e2", 100.0}, {".5", 0.5},   {"-", 0.0},   {"+-3", 0.0},  {"0.7x", 0.7}};
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(x11::ReadDecimal(c.text), c.value) << '"' << c.text << '"';
-}
-
 // The editor class itself, on a plug-in with the amplifier's parameters.
 class LinkedEditor : public ::testing::Test {
 protected:

@@ -1,0 +1,28 @@
+#pragma once
+#include <vector>
+
+// A request to the host that the plug-in made while it may have held its lock.
+// Hosts may serve these on a thread that waits for the audio callback, which
+// holds that lock for a whole block, so they are queued in order and sent only
+// once the lock is free (IEffectBase::DeliverHostCalls).
+struct IHostCall {
+    enum Kind { BeginEdit, Automate, EndEdit, UpdateDisplay };
+    Kind kind = UpdateDisplay;
+    int index = 0;      // the parameter, for the edit calls
+    double value = 0.0; // the normalised value, for Automate
+};
+
+// The queue behind the plug-in's lock; the plug-in base owns one.
+class IHostCallQueue {
+public:
+    IHostCallQueue() { pending.reserve(64); }
+
+    void Add(const IHostCall& call) { pending.push_back(call); }
+    bool Empty() const { return pending.empty(); }
+    // Hands every queued call to `batch` (which must be empty) and leaves the queue empty.
+    void TakeAll(std::vector<IHostCall>& batch) { batch.swap(pending); }
+    void Clear() { pending.clear(); }
+
+private:
+    std::vector<IHostCall> pending;
+};
