@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Regenerates the editor panel images in resources/ and checks them.
+# Regenerates the editor panel images in resources/, at 1x and 2x, and checks them.
 # Needs Debian's python3-pil, python3-numpy and the fonts (scripts/setup.sh
 # installs them). The output is reproducible byte for byte.
 set -euo pipefail

@@ -3,6 +3,13 @@
 Everything works on float arrays in 0..1 (sRGB values; alpha straight unless a
 name says premultiplied). Images are drawn at SS times their size and averaged
 down, which is where the antialiasing comes from.
+
+Every image exists at scale 1 and 2 (for screens at 200 %). Shapes are laid
+out in panel pixels, the 1x image's pixels, whatever the scale; an image at
+scale s is sampled at s * SS samples per panel pixel and averaged down by SS,
+so the 2x image is drawn at its own resolution, never enlarged. Only lengths
+given in samples (blur widths, font sizes of supersampled text, gradients)
+carry the factor.
 """
 
 import os
@@ -166,33 +173,62 @@ def emboss(height, light=(-0.6, -0.8), strength=1.0):
     return -(gx * lx + gy * ly) * strength
 
 
+class Noise:
+    """The random numbers of one image at one scale.
+
+    Texture fields (grain, fibre, brushing) are drawn at the image's own sample
+    grid, so a 2x image gets grain as fine as the 1x one rather than enlarged
+    grain. Every other draw (screw slots, thread shades, pebble cells) comes
+    from the stream the 1x image uses, in the same order, so those come out the
+    same at every scale. At scale 1 the two are one stream, as they always were."""
+
+    def __init__(self, seed, scale):
+        self.scale = scale
+        self.rng = np.random.default_rng(seed)
+        self.fine = self.rng if scale == 1 else np.random.default_rng([seed, scale])
+
+    def field(self, shape):
+        """Standard normal noise of the given shape, which is scale times the 1x shape."""
+        if self.scale == 1:
+            return self.rng.standard_normal(shape)
+        # Step the shared stream over the field the 1x image draws here.
+        self.rng.standard_normal((shape[0] // self.scale, shape[1] // self.scale))
+        return self.fine.standard_normal(shape)
+
+
 # ---------------------------------------------------------------- text
 
-def text_mask(w, h, pieces, ss=1):
-    """Coverage mask of text pieces [(x, y, string, font, tracking, anchor)].
+def text_mask(w, h, pieces, scale=1):
+    """Coverage mask, scale times w by h, of text pieces
+    [(x, y, string, (font name, size), tracking, anchor)].
 
-    x, y in output pixels; anchor is two letters: l/m/r for the horizontal
-    position, t (cap line) or s (baseline) for y. At ss=1 glyphs keep
-    FreeType's hinting, which is what keeps 8-9 px labels crisp. Tracking adds
-    that many pixels between letters."""
-    img = Image.new("L", (w * ss, h * ss), 0)
+    x, y, size and tracking are in w by h pixels; anchor is two letters: l/m/r
+    for the horizontal position, t (cap line) or s (baseline) for y. Glyphs are
+    drawn 1:1 at scale times their size, so they keep FreeType's hinting, which
+    is what keeps 8-9 px labels crisp. Letters are spaced by their advances at
+    scale 1: hinted advances do not scale exactly, and a 2x line spaced by its
+    own would drift up to a few pixels from where the 1x line has its letters.
+    Tracking adds that many pixels between letters."""
+    img = Image.new("L", (w * scale, h * scale), 0)
     d = ImageDraw.Draw(img)
-    for x, y, s, f, tracking, anchor in pieces:
-        width = text_width(s, f, tracking * ss)
+    for x, y, s, (name, size), tracking, anchor in pieces:
+        spacing = font(name, size)
+        f = font(name, size * scale)
+        width = text_width(s, spacing, tracking)
         if anchor[0] == "m":
-            x0 = x * ss - width / 2
+            x0 = x - width / 2
         elif anchor[0] == "r":
-            x0 = x * ss - width
+            x0 = x - width
         else:
-            x0 = x * ss
-        baseline = y * ss
+            x0 = x
+        baseline = y * scale
         if anchor[1] == "t":
             # Every letter shares one baseline, a cap height below y.
             baseline += -f.getbbox("H", anchor="ls")[1]
         baseline = round(baseline)
         for ch in s:
-            d.text((round(x0), baseline), ch, font=f, fill=255, anchor="ls")
-            x0 += f.getlength(ch) + tracking * ss
+            d.text((round(x0 * scale), baseline), ch, font=f, fill=255, anchor="ls")
+            x0 += spacing.getlength(ch) + tracking
     return np.asarray(img, dtype=np.float64) / 255.0
 
 

@@ -6,7 +6,7 @@ import numpy as np
 
 from common import Layer, cover, grid, lit, rgb, segment_sd, smoothstep, soft
 
-SS = 8
+SS = 8          # samples per output pixel, at every scale
 
 KNOB_SIZE = 36
 KNOB_FRAMES = 65
@@ -20,10 +20,11 @@ def knob_angle(frame):
     return -KNOB_SWEEP / 2 + frame * KNOB_SWEEP / (KNOB_FRAMES - 1)
 
 
-def knob_frame(angle_deg):
+def knob_frame(angle_deg, scale):
     n = KNOB_SIZE
     c = n / 2
-    x, y = grid(n, n, SS)
+    k = scale * SS      # samples per 1x pixel; the knob is laid out in 1x pixels
+    x, y = grid(n, n, k)
     dx, dy = x - c, y - c
     r = np.hypot(dx, dy)
     world = np.arctan2(dx, -dy)              # clockwise from up
@@ -33,7 +34,7 @@ def knob_frame(angle_deg):
     TOP = 11.4      # the flat top inside the skirt
     CAP = 7.4       # the spun-metal insert
 
-    out = Layer(n * SS, n * SS)
+    out = Layer(n * k, n * k)
 
     # Contact shadow and a wider soft one, offset away from the light.
     sd = np.hypot(dx - 0.7, dy - 1.3) - R
@@ -56,7 +57,7 @@ def knob_frame(angle_deg):
     groove = 0.5 + 0.5 * np.cos(phase)
     skirt = rgb("#17130f") * (0.35 + 0.9 * diffuse[..., None]) * (0.7 + 0.3 * groove[..., None])
     skirt = skirt + (gloss ** 14)[..., None] * 0.42
-    out.paint(skirt, cover(r - R, SS))
+    out.paint(skirt, cover(r - R, k))
 
     # Flat top: glossy bakelite, faintly domed, with one soft highlight.
     dome = np.clip(r / TOP, 0, 1)
@@ -67,14 +68,14 @@ def knob_frame(angle_deg):
     # A lighter chamfer where the top meets the skirt.
     rim = np.exp(-((r - TOP) / 0.55) ** 2)
     top = top + (rim * (0.10 + 0.22 * np.clip(-(radial_x * 0.45 + radial_y * 0.6), 0, 1)))[..., None]
-    out.paint(top, cover(r - TOP, SS))
+    out.paint(top, cover(r - TOP, k))
 
     # Pointer: an ivory line inlaid in the black top, from the insert to the
     # skirt, so it reads at a glance from any angle.
     px, py = math.sin(math.radians(angle_deg)), -math.cos(math.radians(angle_deg))
     d, _ = segment_sd(x, y, c + px * (CAP + 1.1), c + py * (CAP + 1.1),
                       c + px * (R - 1.0), c + py * (R - 1.0))
-    line = cover(d - 0.95, SS)
+    line = cover(d - 0.95, k)
     ivory = rgb("#f1e6c8")
     out.paint(ivory, line)
 
@@ -91,16 +92,16 @@ def knob_frame(angle_deg):
     edge = np.exp(-((r - CAP + 0.55) / 0.45) ** 2)
     facing = -(radial_x * -0.45 + radial_y * -0.6)
     cap = cap + (edge * -0.35 * facing)[..., None]
-    out.paint(np.clip(cap, 0, 1), cover(r - CAP, SS))
+    out.paint(np.clip(cap, 0, 1), cover(r - CAP, k))
     # An engraved line continues the pointer across the insert.
     d, _ = segment_sd(x, y, c + px * 1.6, c + py * 1.6, c + px * (CAP - 1.0), c + py * (CAP - 1.0))
-    out.paint(rgb("#2a2623"), 0.9 * cover(d - 0.55, SS))
+    out.paint(rgb("#2a2623"), 0.9 * cover(d - 0.55, k))
 
     return out.down(SS)
 
 
-def knob_strip():
-    frames = [knob_frame(knob_angle(i)) for i in range(KNOB_FRAMES)]
+def knob_strip(scale=1):
+    frames = [knob_frame(knob_angle(i), scale) for i in range(KNOB_FRAMES)]
     return np.concatenate([f[0] for f in frames]), np.concatenate([f[1] for f in frames])
 
 
@@ -129,14 +130,15 @@ def hexagon_sd(x, y, cx, cy, apothem, rotation=0.0):
     return d - apothem, centre
 
 
-def switch_frame(lever_up):
+def switch_frame(lever_up, scale):
     n = SWITCH_SIZE
     c = n / 2
-    x, y = grid(n, n, SS)
+    k = scale * SS
+    x, y = grid(n, n, k)
     dx, dy = x - c, y - c
     r = np.hypot(dx, dy)
     rx_, ry_ = dx / np.maximum(r, 1e-9), dy / np.maximum(r, 1e-9)
-    out = Layer(n * SS, n * SS)
+    out = Layer(n * k, n * k)
 
     # Shadow of the washer and nut on the plate.
     out.paint((0, 0, 0), 0.5 * soft(np.hypot(dx - 0.6, dy - 1.1) - 8.9, 2.4))
@@ -150,8 +152,8 @@ def switch_frame(lever_up):
     rng = np.random.default_rng(11)
     rings = np.interp(r * 16, np.arange(200), rng.standard_normal(200))
     w = w + (rings * 0.03)[..., None]
-    out.paint(np.clip(w, 0, 1), cover(r - WASHER, SS))
-    out.paint((0, 0, 0), 0.45 * cover(np.abs(r - WASHER + 0.3) - 0.3, SS))
+    out.paint(np.clip(w, 0, 1), cover(r - WASHER, k))
+    out.paint((0, 0, 0), 0.45 * cover(np.abs(r - WASHER + 0.3) - 0.3, k))
 
     # Hex nut: six flat facets, each tilted away from the centre.
     APOTHEM = 5.9
@@ -164,16 +166,16 @@ def switch_frame(lever_up):
     nut = chrome(nx, ny, nz)
     # Machined top face of the nut is duller than its chamfers.
     nut = nut * (1 - 0.12 * (1 - facet))[..., None]
-    out.paint(nut, cover(sd, SS))
-    out.paint((0, 0, 0), 0.25 * cover(np.abs(sd + 0.25) - 0.25, SS))
+    out.paint(nut, cover(sd, k))
+    out.paint((0, 0, 0), 0.25 * cover(np.abs(sd + 0.25) - 0.25, k))
 
     # Threaded bushing the lever comes out of.
     BUSH = 3.6
     b_edge = smoothstep(BUSH - 1.4, BUSH, r)
     nx, ny = rx_ * b_edge * 0.8, ry_ * b_edge * 0.8
     nz = np.sqrt(1 - nx * nx - ny * ny)
-    out.paint(chrome(nx, ny, nz) * 0.95, cover(r - BUSH, SS))
-    out.paint((0.05, 0.05, 0.05), 0.8 * cover(r - 2.2, SS))
+    out.paint(chrome(nx, ny, nz) * 0.95, cover(r - BUSH, k))
+    out.paint((0.05, 0.05, 0.05), 0.8 * cover(r - 2.2, k))
 
     # The bat lever: a tapered rod ending in a ball, thrown up or down.
     direction = -1 if lever_up else 1
@@ -200,15 +202,15 @@ def switch_frame(lever_up):
     nx = across
     ny = -0.3 * np.sqrt(1 - across ** 2)
     nz = np.sqrt(np.clip(1 - nx * nx - ny * ny, 0, 1))
-    out.paint(chrome(nx, ny, nz), cover(rod, SS))
+    out.paint(chrome(nx, ny, nz), cover(rod, k))
     # Ball end: a sphere.
     bx, by = (x - c) / ball_r, (y - tip_y) / ball_r
     inside = np.clip(1 - bx * bx - by * by, 0, 1)
-    out.paint(chrome(np.clip(bx, -1, 1), np.clip(by, -1, 1), np.sqrt(inside)), cover(ball, SS))
+    out.paint(chrome(np.clip(bx, -1, 1), np.clip(by, -1, 1), np.sqrt(inside)), cover(ball, k))
     return out.down(SS)
 
 
-def switch_strip():
+def switch_strip(scale=1):
     # Frame 1: lever down (Clean); frame 2: lever up (Dirty).
-    frames = [switch_frame(False), switch_frame(True)]
+    frames = [switch_frame(False, scale), switch_frame(True, scale)]
     return np.concatenate([f[0] for f in frames]), np.concatenate([f[1] for f in frames])

@@ -1,4 +1,6 @@
-"""Draws the editor panel images into a folder (normally resources/).
+"""Draws the editor panel images into a folder (normally resources/), each
+at 1x and at 2x (NAME@2x.png, for screens at 200 % and the factors made from
+it); the 2x images are drawn at their own resolution, not enlarged.
 
     python3 generate.py OUTDIR
 
@@ -34,10 +36,11 @@ def main(argv):
         write_png(path, rgb, alpha)
         print(f"artwork: wrote {path}")
 
-    save("background.png", background.render())
-    save("tarnwell_knob.png", *controls.knob_strip())
-    save("tarnwell_switch.png", *controls.switch_strip())
-    save("tarnwell_about.png", *about.render())
+    for scale, suffix in ((1, ""), (2, "@2x")):
+        save(f"background{suffix}.png", background.render(scale))
+        save(f"tarnwell_knob{suffix}.png", *controls.knob_strip(scale))
+        save(f"tarnwell_switch{suffix}.png", *controls.switch_strip(scale))
+        save(f"tarnwell_about{suffix}.png", *about.render(scale))
 
 
 if __name__ == "__main__":
