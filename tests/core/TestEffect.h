@@ -54,7 +54,12 @@ public:
     };
 
     explicit FakeEditor(int* deletions = nullptr) : deleted(deletions) {}
-    ~FakeEditor() override { if (deleted) ++*deleted; }
+    ~FakeEditor() override
+    {
+        if (deleted) ++*deleted;
+        // A window layer ends a gesture when it goes, whenever that is.
+        if (gestureOpenOn) gestureOpenOn->ReportEndEdit(gestureParameter);
+    }
 
     void ApplyParameterFromPlugin(int index, double value, bool isNormalized) override
     {
@@ -64,9 +69,16 @@ public:
     int EditorWidth() const override { return 432; }
     int EditorHeight() const override { return 357; }
     void* OpenEditorWindow(void*) override { return nullptr; }
-    void CloseEditorWindow() override {}
+    void CloseEditorWindow() override
+    {
+        if (gestureOpenOn) gestureOpenOn->ReportEndEdit(gestureParameter);
+        gestureOpenOn = nullptr;
+    }
 
     std::vector<Applied> applied;
+    // Set to have a gesture of `gestureParameter` open, ended on close or deletion.
+    IEffectBase* gestureOpenOn = nullptr;
+    int gestureParameter = 0;
     int surfaces = 0;
 
 private:
@@ -118,6 +130,9 @@ public:
     // When set, ParameterChanged checks whether the lock is held during the call.
     bool probeLockInParameterChanged = false;
     std::vector<bool> lockHeldInParameterChanged;
+    std::vector<bool> lockHeldInHostCall;
+    // Runs inside begin, automate and end: a host calling back into the plug-in.
+    std::function<void()> onHostCall;
 
     void ParameterChanged(int index) override
     {
@@ -144,9 +159,22 @@ public:
         const IParameter* p = Parameter(index);
         automations.push_back({index, normalized, p ? p->value : 0.0});
         events.push_back("automate " + std::to_string(index));
+        lockHeldInHostCall.push_back(Lock().HeldByCurrentThread());
+        if (onHostCall) onHostCall();
     }
-    std::intptr_t HostBeginEdit(int) override { return 0; }
-    std::intptr_t HostEndEdit(int) override { return 0; }
+    std::intptr_t HostBeginEdit(int index) override
+    {
+        events.push_back("begin " + std::to_string(index));
+        if (onHostCall) onHostCall();
+        return 0;
+    }
+    std::intptr_t HostEndEdit(int index) override
+    {
+        events.push_back("end " + std::to_string(index));
+        if (onHostCall) onHostCall();
+        return 0;
+    }
+    void HostUpdateDisplay() override { events.push_back("update display"); }
     int HostSamplePos() override { return 0; }
     double HostTempo() override { return 120.0; }
     void HostTimeSignature(int& numerator, int& denominator) override

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 
 #include <atomic>
@@ -117,7 +119,9 @@ TEST(EffectBase, VersionNumber)
     EXPECT_EQ(fx.VersionNumber(false), 66304);
 }
 
-TEST(EffectBase, SetParameterFromGUISetsThenAutomatesThenNotifies)
+// The host hears of the change last, once the lock is free (its automate may
+// wait for the audio thread, which waits for the lock).
+TEST(EffectBase, SetParameterFromGUISetsThenNotifiesThenAutomates)
 {
     TestEffect fx(FiveParameters());
     DefineAmpLikeParameters(fx);
@@ -128,7 +132,56 @@ TEST(EffectBase, SetParameterFromGUISetsThenAutomatesThenNotifies)
     EXPECT_EQ(fx.automations[0].index, 4);
     EXPECT_EQ(fx.automations[0].normalized, 0.7);  // what the editor passed, not the rounded value
     EXPECT_EQ(fx.automations[0].valueAtCall, 1.0); // the value was stored before the host heard of it
-    EXPECT_EQ(fx.events, (std::vector<std::string>{"automate 4", "changed 4"}));
+    EXPECT_EQ(fx.events, (std::vector<std::string>{"changed 4", "automate 4"}));
+}
+
+TEST(EffectBase, HostCallsWaitForTheOutermostReleaseAndKeepTheirOrder)
+{
+    TestEffect fx(FiveParameters());
+    DefineAmpLikeParameters(fx);
+    {
+        IEffectLock::Scope hold(fx.Lock());
+        fx.ReportBeginEdit(2);
+        fx.SetParameterFromGUI(2, 0.25);
+        EXPECT_TRUE(fx.events == std::vector<std::string>{"changed 2"}) << "nothing reaches the host under the lock";
+    }
+    fx.DeliverHostCalls();
+    EXPECT_EQ(fx.events, (std::vector<std::string>{"changed 2", "begin 2", "automate 2"}));
+    EXPECT_EQ(fx.lockHeldInHostCall, std::vector<bool>{false});
+
+    // A host that calls back from inside a request: what that queues follows
+    // everything queued before it.
+    fx.events.clear();
+    bool once = true;
+    fx.onHostCall = [&] {
+        if (!once) return;
+        once = false;
+        fx.SetParameterFromGUI(3, 0.5);
+    };
+    fx.ReportBeginEdit(1);
+    fx.ReportEndEdit(1);
+    EXPECT_EQ(fx.events, (std::vector<std::string>{"begin 1", "changed 3", "automate 3", "end 1"}));
+}
+
+TEST(EffectBase, AGestureEndedByTheEditorClosingReachesTheHostOnlyWhileThePluginIsWhole)
+{
+    {
+        auto fx = std::make_unique<TestEffect>(FiveParameters());
+        auto* editor = new FakeEditor();
+        fx->AttachEditor(editor);
+        editor->gestureOpenOn = fx.get();
+        fx->DetachFromHost();
+        EXPECT_EQ(fx->events, std::vector<std::string>{"end 0"});
+        fx->ReportBeginEdit(1);
+        EXPECT_EQ(fx->events.size(), 1u) << "after detaching, the host hears nothing";
+    }
+    // Destroyed with the gesture still open: the base's destructor calls no host
+    // (the derived part that would answer is already gone).
+    auto fx = std::make_unique<TestEffect>(FiveParameters());
+    auto* editor = new FakeEditor();
+    fx->AttachEditor(editor);
+    editor->gestureOpenOn = fx.get();
+    fx.reset();
 }
 
 TEST(EffectBase, SetParameterFromGUIRefusesUnknownIndexesAndNonFiniteValues)

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <string>
 
 #include <climits>
 
@@ -89,10 +92,10 @@ TEST(HostTraffic, ParameterCallbacksAndProcessingNeverCallTheHost)
     }
 }
 
-// A whole ordinary session: after the identification at open, the plug-in has
-// nothing to ask, and in particular none of the requests hosts treat as
-// "something changed".
-TEST(HostTraffic, TypicalSessionOnlyIdentifiesTheHost)
+// A whole ordinary session: after the identification at open, the plug-in asks
+// only for a display update after a program change, a rename and a restored
+// state, so the host's own controls show the new values and names.
+TEST(HostTraffic, TypicalSessionIdentifiesTheHostAndAsksForDisplayUpdatesOnly)
 {
     RecordingHost host;
     host.productString = "Cubase VST";
@@ -122,7 +125,57 @@ TEST(HostTraffic, TypicalSessionOnlyIdentifiesTheHost)
         plugin.Dispatch(effIdle);
         plugin.Dispatch(effMainsChanged, 0, 1);
     }
-    EXPECT_EQ(host.Opcodes(), (std::vector<VstInt32>{audioMasterGetProductString, audioMasterGetVendorVersion}));
+    EXPECT_EQ(host.Opcodes(), (std::vector<VstInt32>{audioMasterGetProductString, audioMasterGetVendorVersion,
+                                                     audioMasterUpdateDisplay, audioMasterUpdateDisplay,
+                                                     audioMasterUpdateDisplay}));
+}
+
+// A host whose requests wait for its audio thread: inside every request the
+// plug-in makes, it runs one audio block on another thread and waits for it.
+// Had the plug-in kept its lock for the request, that block could not run.
+TEST(HostTraffic, EveryRequestComesWithTheLockFreeAndInOrder)
+{
+    RecordingHost host;
+    PluginInstance plugin(&host);
+    plugin.PrepareAudio(64, 44100.0f);
+    std::vector<std::string> seen;
+    host.SetRequestHook([&](AEffect* effect, VstInt32 opcode, VstInt32 index) {
+        if (opcode != audioMasterAutomate && opcode != audioMasterBeginEdit && opcode != audioMasterEndEdit &&
+            opcode != audioMasterUpdateDisplay)
+            return;
+        auto block = std::async(std::launch::async, [effect] {
+            const std::vector<float> in = TestSignal(64, 0);
+            RunBlock(effect, AudioEntry::Replacing, in, in, 64);
+        });
+        const bool ran = block.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        seen.push_back(std::to_string(opcode) + " " + std::to_string(index) + (ran ? "" : " blocked"));
+    });
+
+    plugin.Amp().ReportBeginEdit(1);
+    plugin.Amp().SetParameterFromGUI(1, 0.3);
+    plugin.Amp().ReportEndEdit(1);
+    plugin.Dispatch(effSetProgram, 0, 2);
+    plugin.Dispatch(effSetProgramName, 0, 0, const_cast<char*>("Mine"));
+    void* chunk = nullptr;
+    const VstIntPtr size = plugin.Dispatch(effGetChunk, 1, 0, &chunk);
+    const std::vector<std::uint8_t> copy(static_cast<const std::uint8_t*>(chunk),
+                                         static_cast<const std::uint8_t*>(chunk) + size);
+    EXPECT_EQ(plugin.Dispatch(effSetChunk, 1, size, const_cast<std::uint8_t*>(copy.data())), 1);
+    host.SetRequestHook(nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"43 1", "0 1", "44 1", "42 0", "42 0", "42 0"}));
+}
+
+// A refused chunk changes nothing and asks for nothing.
+TEST(HostTraffic, ARefusedChunkAsksForNoDisplayUpdate)
+{
+    RecordingHost host;
+    PluginInstance plugin(&host);
+    plugin.Dispatch(effOpen);
+    host.calls.clear();
+    const unsigned char junk[3] = {1, 2, 3};
+    EXPECT_EQ(plugin.Dispatch(effSetChunk, 1, 3, const_cast<unsigned char*>(junk)), 0);
+    EXPECT_EQ(plugin.Dispatch(effSetChunk, 1, 3, nullptr), 0);
+    EXPECT_TRUE(host.calls.empty());
 }
 
 // A list with room for more entries than VstEvents declares, as hosts build it.

@@ -168,7 +168,9 @@ TEST(PluginModule, RecordTextsChunksAndHostTrafficThroughTheLibrary)
     EXPECT_EQ(e->dispatcher(e, effSetChunk, 1, 48, const_cast<unsigned char*>(saved.data()), 0.0f), 1);
     EXPECT_EQ(e->getParameter(e, 1), 0.8f);
     EXPECT_EQ(e->getParameter(e, 4), 0.0f);
-    EXPECT_EQ(host.calls.size(), before) << "processing and state exchange ask the host nothing";
+    // Processing asks nothing; a restored state asks the host to show its values.
+    ASSERT_EQ(host.calls.size(), before + 1);
+    EXPECT_EQ(host.calls[before].opcode, audioMasterUpdateDisplay);
 }
 
 TEST(PluginModule, ExportsOnlyTheEntryPoint)

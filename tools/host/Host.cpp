@@ -231,6 +231,7 @@ VstIntPtr Host::Answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntP
         if (opcode == audioMasterProcessEvents && ptr) CopyEvents(*static_cast<const VstEvents*>(ptr), call);
         traffic.Add(std::move(call));
     }
+    if (requestHook) requestHook(effect, opcode, index);
     return answer;
 }
 

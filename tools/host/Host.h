@@ -5,6 +5,7 @@
 #include "HostTraffic.h"
 #include "Vst2Abi.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -64,6 +65,13 @@ public:
     // The answer to audioMasterProcessEvents: 1, "taken", unless set otherwise.
     void SetProcessEventsAnswer(VstIntPtr answer);
 
+    // Runs after each request is recorded, on the plug-in's thread and without
+    // the Host's own lock: a test host that does what real hosts do inside a
+    // request (process audio on another thread, call the plug-in back). Set it
+    // before the instances start and leave it while they run.
+    using RequestHook = std::function<void(AEffect* effect, VstInt32 opcode, VstInt32 index)>;
+    void SetRequestHook(RequestHook hook) { requestHook = std::move(hook); }
+
     HostTraffic& Traffic() { return traffic; }
     const HostTraffic& Traffic() const { return traffic; }
 
@@ -81,6 +89,7 @@ private:
     VstIntPtr processEventsAnswer = 1;
 
     HostTraffic traffic;
+    RequestHook requestHook;
 };
 
 } // namespace vsthost
