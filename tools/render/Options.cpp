@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "Failure.h"
+#include "PluginPresets.h"
 
 #include <algorithm>
 #include <charconv>
@@ -59,7 +60,8 @@ const char* const kFlags[] = {"--double",  "--about",        "--force",       "-
 const char* const kWithValue[] = {"--plugin",  "--preset",     "--param",      "--param-norm",  "--channel",
                                   "--rate",    "--input-rate", "--block",      "--bits",        "--channels",
                                   "--type",    "--input",      "--input-gain", "--output-gain", "--raw-in",
-                                  "--raw-out", "--demo-dir",   "--snapshot"};
+                                  "--raw-out", "--demo-dir",   "--snapshot",   "--load-preset", "--save-preset",
+                                  "--oversample", "-o", "--output-dir"};
 
 bool Listed(const char* const* begin, const char* const* end, const std::string& name)
 {
@@ -151,6 +153,15 @@ Options ParseOptions(int argc, char** argv)
             o.rawOut = value;
         } else if (name == "--demo-dir") {
             o.demoDir = value;
+        } else if (name == "--load-preset" || name == "--save-preset") {
+            if (!IsPresetFileName(value)) throw UsageError(name + " wants a VST preset file, FILE.fxp or FILE.fxb, not '" + value + "'");
+            (name == "--load-preset" ? o.settings.presetFile : o.savePreset) = value;
+        } else if (name == "--oversample") {
+            static const int factors[] = {1, 2, 4, 8};
+            o.oversample = factors[ParseChoice(name, value, {"1", "2", "4", "8"})];
+        } else if (name == "-o" || name == "--output-dir") {
+            if (value.empty()) throw UsageError(name + " needs a folder");
+            o.outputDir = value;
         } else if (name == "--snapshot") {
             if (value.empty()) throw UsageError("--snapshot needs a file name");
             o.snapshot = value;
