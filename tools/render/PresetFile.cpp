@@ -3,6 +3,7 @@
 #include "Failure.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace render {
@@ -124,9 +125,12 @@ std::vector<float> ReadParams(const Reader& r, std::int64_t at, std::int32_t cou
     params.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
         const float v = r.F32(at + 4 * static_cast<std::int64_t>(i));
-        if (!(v >= 0.0f && v <= 1.0f))
+        if (!(v >= 0.0f && v <= 1.0f)) {
+            char shown[32];
+            std::snprintf(shown, sizeof shown, "%g", static_cast<double>(v));
             r.Refuse("holds a parameter value that is not from 0 to 1: parameter " + std::to_string(i) + program +
-                     " is " + std::to_string(v));
+                     " is " + shown);
+        }
         params.push_back(v);
     }
     return params;
