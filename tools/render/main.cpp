@@ -158,6 +158,17 @@ void SavePreset(const Options& o, const PluginLibrary& library)
            plugin.UsesChunks() ? "the plug-in's chunk" : "parameters");
 }
 
+// The whole render with its progress bar, the output committed and the plug-in stopped.
+RenderStats RenderToEnd(PluginInstance& plugin, AudioSource& source, OutputFile& output, const RenderSetup& setup)
+{
+    ProgressBar bar(source.Frames());
+    const RenderStats stats = Render(plugin, source, output, setup, [&](std::int64_t done) { bar(done); });
+    bar.Clear();
+    output.Commit();
+    plugin.Stop();
+    return stats;
+}
+
 void CheckOversampling(const Options& o)
 {
     if (o.oversample > 1 && ResamplerVersion().empty())
@@ -244,12 +255,7 @@ int RenderFile(const Options& o, const char* argv0)
     ReportRender(o, input);
     ReportSettings(*plugin, preset);
 
-    ProgressBar bar(input.source->Frames());
-    const RenderStats stats =
-        Render(*plugin, *input.source, output, SetupFor(o, input.rate), [&](std::int64_t done) { bar(done); });
-    bar.Clear();
-    output.Commit();
-    plugin->Stop();
+    const RenderStats stats = RenderToEnd(*plugin, *input.source, output, SetupFor(o, input.rate));
     ReportOutcome(stats, input.rate, output, input.source->Shortfall());
     WarnIfCancelled(o, stats, "");
     return 0;
@@ -283,12 +289,7 @@ void RenderIntoFolder(const Options& o, const PluginLibrary& library, const fs::
     OutputFile output(out, {container, sample}, input.rate, o.channels, o.force);
     std::optional<int> preset;
     const auto plugin = StartPlugin(o, library, input.rate, preset);
-    ProgressBar bar(input.source->Frames());
-    const RenderStats stats =
-        Render(*plugin, *input.source, output, SetupFor(o, input.rate), [&](std::int64_t done) { bar(done); });
-    bar.Clear();
-    output.Commit();
-    plugin->Stop();
+    const RenderStats stats = RenderToEnd(*plugin, *input.source, output, SetupFor(o, input.rate));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     Status("%s %s -> %s  %.3f s, peak %s dBFS, in %.1f s\n", counter.c_str(), Quoted(in).c_str(),
            Quoted(out).c_str(), static_cast<double>(stats.frames) / input.rate, FormatDb(stats.PeakDb()).c_str(),
@@ -416,11 +417,7 @@ int RenderDemo(const Options& o, const char* argv0)
         ReportSettings(plugin, loaded);
         auto source = MakeMemorySource(di, rate);
         const RenderSetup setup{rate, 1, o.block, InputMode::Sum, DbToGain(o.inputGainDb), DbToGain(o.outputGainDb)};
-        ProgressBar bar(source->Frames());
-        const RenderStats stats = Render(plugin, *source, output, setup, [&](std::int64_t done) { bar(done); });
-        bar.Clear();
-        output.Commit();
-        plugin.Stop();
+        const RenderStats stats = RenderToEnd(plugin, *source, output, setup);
         ReportOutcome(stats, rate, output, "");
         written.push_back(outPath);
         first = false;
