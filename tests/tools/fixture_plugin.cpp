@@ -7,7 +7,9 @@
 // Built in variants: FIXTURE_MAIN_ONLY exports the entry point under the name
 // "main" only, FIXTURE_NO_ENTRY exports no entry point, FIXTURE_BAD_MAGIC returns
 // an effect record without the magic, FIXTURE_SPLITS writes the second output
-// negated from frame kSplitFrame on (the two outputs are identical before it).
+// negated from frame kSplitFrame on (the two outputs are identical before it),
+// FIXTURE_CHUNKS keeps its state in chunks: "FXST" and the two parameters as
+// floats; it refuses any other bytes.
 #include "Vst2Abi.h"
 
 #include <cstdio>
@@ -44,6 +46,7 @@ struct Fixture {
     bool running = false;
     bool fault = false;
     double framesDone = 0.0;
+    unsigned char chunk[12] = {'F', 'X', 'S', 'T'};
 };
 
 Fixture* Self(AEffect* e) { return static_cast<Fixture*>(e->object); }
@@ -103,6 +106,16 @@ VstIntPtr Dispatch(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
         if (index == 0 && ptr) std::snprintf(static_cast<char*>(ptr), kVstMaxParamStrLen, "%.2f", 2.0 * f->params[0]);
         if (index == 1) Copy(ptr, f->params[1] >= 0.5f ? "Dirty" : "Clean", kVstMaxParamStrLen);
         return 0;
+#ifdef FIXTURE_CHUNKS
+    case effGetChunk:
+        std::memcpy(f->chunk + 4, f->params, sizeof f->params);
+        *static_cast<void**>(ptr) = f->chunk;
+        return sizeof f->chunk;
+    case effSetChunk:
+        if (value != sizeof f->chunk || std::memcmp(ptr, "FXST", 4) != 0) return 0;
+        std::memcpy(f->params, static_cast<const unsigned char*>(ptr) + 4, sizeof f->params);
+        return 1;
+#endif
     case effGetEffectName:
         Copy(ptr, "Fixture", kVstMaxEffectNameLen);
         return 1;
@@ -175,6 +188,9 @@ void ProcessDouble(AEffect* e, double** in, double** out, VstInt32 frames) { Run
     e.numInputs = 2;
     e.numOutputs = 2;
     e.flags = effFlagsCanReplacing | effFlagsCanDoubleReplacing;
+#ifdef FIXTURE_CHUNKS
+    e.flags |= effFlagsProgramChunks;
+#endif
     e.ioRatio = 1.0f;
     e.object = f;
     e.uniqueID = FourCharCode('T', 'f', 'i', 'x');

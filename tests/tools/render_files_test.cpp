@@ -87,7 +87,8 @@ TEST_F(RenderTool, ReadOnlyOutputIsKeptUnlessForced)
 TEST_F(RenderTool, InterruptRemovesTheUnfinishedFileAndKeepsTheOldOne)
 {
     const std::string old = "the previous take\n";
-    for (const int signal : {SIGINT, SIGTERM}) {
+    // Exit codes as shells report the signals: 128 + the signal's number.
+    for (const auto& [signal, code] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
         SCOPED_TRACE(signal);
         Put(Path("out.f64"), old);
         int feed[2];
@@ -120,7 +121,7 @@ TEST_F(RenderTool, InterruptRemovesTheUnfinishedFileAndKeepsTheOldOne)
         waitpid(child, &status, 0);
         close(feed[1]);
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 130);
+        EXPECT_EQ(WEXITSTATUS(status), code);
         EXPECT_FALSE(fs::exists(Path("out.f64.partial")));
         EXPECT_EQ(Slurp(Path("out.f64")), old);
         EXPECT_TRUE(Contains(Slurp(Path("stderr.txt")), "interrupted"));

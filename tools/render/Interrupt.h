@@ -1,14 +1,17 @@
 #pragma once
 // Ctrl-C and termination: temporary output files are removed and the tool exits
-// with 130, leaving any older output untouched.
+// as shells report the signal (130 for Ctrl-C, 143 for SIGTERM), leaving any
+// older output untouched.
 #include <filesystem>
 
 namespace render {
 
-inline constexpr int kInterruptedExitCode = 130;
+inline constexpr int kInterruptedExitCode = 130; // 128 + SIGINT
+inline constexpr int kTerminatedExitCode = 143;  // 128 + SIGTERM
 
-// Installs the handlers for SIGINT and SIGTERM (the console's Ctrl-C and close
-// events on Windows). Call once, early.
+// Installs the handlers for SIGINT and SIGTERM (on Windows the console's Ctrl-C
+// and Ctrl-Break, and its close, log-off and shut-down events, which end the tool
+// as SIGTERM does). Call once, early.
 void InstallInterruptHandlers();
 
 // A file the handlers remove when the tool is interrupted, from registration

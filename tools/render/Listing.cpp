@@ -83,6 +83,10 @@ const char* const kExamples = R"(Examples:
       tarnwell-render --preset Dirty --param Drive=0.8 --param High=0.6 di.wav out.wav
   through pipes, from and to sox:
       sox di.flac -t wav - | tarnwell-render --preset Clean - - | sox -t wav - reamp.flac
+  a session: the tone saved in the DAW, a folder of DI tracks, 4x oversampled:
+      tarnwell-render --load-preset lead.fxp --oversample 4 --bits 24 di/*.wav -o reamped
+  a tone from a bank, and the tone saved for the DAW:
+      tarnwell-render --load-preset amp.fxb --preset Lead --param Drive=0.7 --save-preset lead.fxp
   one channel of a stereo DI:
       tarnwell-render --input left stereo-di.wav out.wav
   a hot render kept from clipping:

@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "Failure.h"
+#include "PluginPresets.h"
 
 #include <algorithm>
 #include <charconv>
@@ -59,7 +60,8 @@ const char* const kFlags[] = {"--double",  "--about",        "--force",       "-
 const char* const kWithValue[] = {"--plugin",  "--preset",     "--param",      "--param-norm",  "--channel",
                                   "--rate",    "--input-rate", "--block",      "--bits",        "--channels",
                                   "--type",    "--input",      "--input-gain", "--output-gain", "--raw-in",
-                                  "--raw-out", "--demo-dir",   "--snapshot"};
+                                  "--raw-out", "--demo-dir",   "--snapshot",   "--load-preset", "--save-preset",
+                                  "--oversample", "-o", "--output-dir"};
 
 bool Listed(const char* const* begin, const char* const* end, const std::string& name)
 {
@@ -151,6 +153,15 @@ Options ParseOptions(int argc, char** argv)
             o.rawOut = value;
         } else if (name == "--demo-dir") {
             o.demoDir = value;
+        } else if (name == "--load-preset" || name == "--save-preset") {
+            if (!IsPresetFileName(value)) throw UsageError(name + " wants a VST preset file, FILE.fxp or FILE.fxb, not '" + value + "'");
+            (name == "--load-preset" ? o.settings.presetFile : o.savePreset) = value;
+        } else if (name == "--oversample") {
+            static const int factors[] = {1, 2, 4, 8};
+            o.oversample = factors[ParseChoice(name, value, {"1", "2", "4", "8"})];
+        } else if (name == "-o" || name == "--output-dir") {
+            if (value.empty()) throw UsageError(name + " needs a folder");
+            o.outputDir = value;
         } else if (name == "--snapshot") {
             if (value.empty()) throw UsageError("--snapshot needs a file name");
             o.snapshot = value;
@@ -160,6 +171,7 @@ Options ParseOptions(int argc, char** argv)
 }
 
 const char* const kUsage = R"(usage: tarnwell-render [options] IN OUT        render IN through the plug-in into OUT
+       tarnwell-render [options] IN... -o DIR  render each IN into DIR under its own name
        tarnwell-render [options]               render the built-in demo riff
        tarnwell-render --snapshot PANEL.png    draw the plug-in's panel
        tarnwell-render --list-presets | --list-params | --version | --help
@@ -168,6 +180,9 @@ IN and OUT are sound files; '-' is stdin or stdout (WAV, FLAC, AIFF or raw in;
 WAV out unless --type says otherwise).
 
 Sound:
+  --load-preset FILE    take the tone from a host's preset file: a program
+                        (.fxp) or a bank (.fxb), of parameters or of the
+                        plug-in's chunk; --preset then picks within a bank
   --preset N|NAME       load a preset by index or name
   --param NAME=VALUE    set a parameter in its own units or texts, as the
                         plug-in shows them (Drive=0.8, Channel=Clean); repeatable
@@ -183,14 +198,25 @@ Output:
   --channels 1|2        mono (the two outputs averaged) or stereo. Default: mono
                         while the plug-in's two outputs are identical, as
                         Tarnwell's are
-  --type wav|flac|aiff  format of OUT when it is '-'
-  --force               replace OUT even when it is read-only
+  --type wav|flac|aiff  format of OUT when it is '-'; with -o, of every file
+  --force               replace OUT even when it is read-only; with -o, replace
+                        files already in DIR
+  --save-preset FILE    save the tone used (after --load-preset, --preset and
+                        --param) as FILE.fxp (program) or FILE.fxb (bank), as a
+                        host saves it; with no IN, only the file is written
+  -o, --output-dir DIR  render every IN into DIR (made if missing): one line per
+                        file, a summary, exit 1 if any file failed
 Rates and processing:
   --rate R              convert IN to R Hz and render at R (default: IN's rate)
   --input-rate R        take IN to be at R Hz, whatever its header says (raw IN:
                         default --rate, else 44100); nothing is converted
   --block N             frames per processing call (default 512)
   --double              process in double precision
+  --oversample 2|4|8    run the plug-in at 2, 4 or 8 times the rate, between
+                        best-quality conversions up and back: the Dirty
+                        channel's clipping aliases far less (a high note's
+                        inharmonic tones 14 dB lower at 4x), at 40 to 150 times
+                        the cost of a plain render (still faster than real time)
   --plugin PATH         plug-in library (default: the Tarnwell plug-in of this build)
 Files:
   --raw-in FILE|-       read interleaved little-endian float64 stereo instead of IN
@@ -207,7 +233,9 @@ Information:
   -h, --help            this text, with the loaded plug-in's presets and parameters
 
 Status text goes to stderr, so stdout can carry audio. Exit codes: 0 done,
-1 failed (files, plug-in), 2 wrong command line, 130 interrupted.
+1 failed (files, plug-in; with -o, any file), 2 wrong command line or preset
+file, 130 interrupted (Ctrl-C), 143 terminated (SIGTERM). A progress bar shows
+on a terminal while a render takes longer than a second.
 )";
 
 } // namespace render

@@ -37,6 +37,9 @@ struct Options {
     bool force = false;
     bool quiet = false;
     std::optional<std::filesystem::path> rawIn, rawOut, demoDir;
+    std::optional<std::filesystem::path> savePreset; // .fxp or .fxb
+    int oversample = 1;                              // 1, 2, 4 or 8
+    std::optional<std::filesystem::path> outputDir;  // render every positional IN into it
     std::vector<std::string> positional;
 };
 

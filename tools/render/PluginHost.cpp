@@ -151,6 +151,15 @@ int PluginInstance::CurrentProgram() const { return instance_.Program(); }
 std::string PluginInstance::CurrentProgramName() const { return instance_.ProgramName(); }
 void PluginInstance::SetProgram(int index) { instance_.SetProgram(index); }
 
+void PluginInstance::SetProgramName(const std::string& name)
+{
+    // Zero-filled to at least the size hosts promise, for plug-ins that copy
+    // the whole of it.
+    std::vector<char> text(std::max(kVstMaxProgNameLen, name.size() + 1), '\0');
+    name.copy(text.data(), name.size());
+    instance_.Dispatch(effSetProgramName, 0, 0, text.data());
+}
+
 std::optional<int> PluginInstance::FindProgram(const std::string& name) const
 {
     for (int i = 0; i < ProgramCount(); ++i)

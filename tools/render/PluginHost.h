@@ -76,6 +76,7 @@ public:
     int CurrentProgram() const;
     std::string CurrentProgramName() const;
     void SetProgram(int index);
+    void SetProgramName(const std::string& name);
     // First program whose name equals `name`, ignoring case.
     std::optional<int> FindProgram(const std::string& name) const;
 
@@ -86,6 +87,13 @@ public:
     float GetParam(int index) const;
     void SetParam(int index, float normalized);
     std::optional<int> FindParam(const std::string& name) const;
+
+    bool UsesChunks() const { return (instance_.Effect()->flags & effFlagsProgramChunks) != 0; }
+    // The plug-in's state as its own bytes: the current program, or the bank.
+    // Empty when the plug-in gives none.
+    std::vector<std::uint8_t> GetChunk(bool program) const { return instance_.GetChunk(program); }
+    // False when the plug-in refuses the bytes.
+    bool SetChunk(const std::vector<std::uint8_t>& bytes, bool program) { return instance_.SetChunk(bytes, program); }
 
     AEffect* Record() const { return instance_.Effect(); }
 

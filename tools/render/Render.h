@@ -18,6 +18,10 @@ enum class InputMode {
 };
 
 struct RenderSetup {
+    int rate = 44100; // of the source and the output
+    // The plug-in runs at `oversample` times `rate`, between band-limited
+    // conversions up and back; the output keeps the source's length.
+    int oversample = 1;
     int blockSize = 512;
     InputMode input = InputMode::Sum;
     double inputGain = 1.0; // linear factors
@@ -46,9 +50,10 @@ struct RenderStats {
 std::string FormatDb(double db);
 double DbToGain(double db);
 
-// Processes the whole source through a started instance in blocks of at most
-// `setup.blockSize` frames and writes the result; `progress` gets the frames
-// done after each block. The output is not committed here.
+// Processes the whole source through an instance started at `setup.rate` times
+// `setup.oversample`, in blocks of at most `setup.blockSize` frames, and writes
+// the result; `progress` gets the frames written after each block. The output
+// is not committed here.
 RenderStats Render(PluginInstance& plugin, AudioSource& source, OutputFile& output, const RenderSetup& setup,
                    const std::function<void(std::int64_t)>& progress);
 

@@ -55,8 +55,8 @@ void ReportSettings(const PluginInstance& plugin, std::optional<int> preset)
     }
 }
 
-ProgressBar::ProgressBar(std::int64_t total, int rate)
-    : total_(total), enabled_(!quietMode && total > 2 * static_cast<std::int64_t>(rate) && IsTerminal(stderr))
+ProgressBar::ProgressBar(std::int64_t total)
+    : total_(total), enabled_(!quietMode && total > 0 && IsTerminal(stderr)), start_(std::chrono::steady_clock::now())
 {}
 
 void ProgressBar::Clear()
@@ -68,6 +68,8 @@ void ProgressBar::Clear()
 void ProgressBar::operator()(std::int64_t done)
 {
     if (!enabled_) return;
+    // A short render finishes before a bar could tell anything.
+    if (!drawn_ && std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
     const int percent = static_cast<int>(std::min<std::int64_t>(100, done * 100 / total_));
     if (percent == lastPercent_) return;
     lastPercent_ = percent;

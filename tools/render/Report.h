@@ -3,6 +3,7 @@
 // silences) and warnings, all on stderr so that stdout can carry audio.
 #include "PluginHost.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,10 +23,12 @@ void ReportIdentity(const PluginIdentity& id, const std::filesystem::path& libra
 // What is loaded: the preset (or that none was) and every parameter's value.
 void ReportSettings(const PluginInstance& plugin, std::optional<int> preset);
 
-// A bar on stderr while a long render runs, when stderr is a terminal.
+// A bar on stderr for a render still running after a second, when stderr is a
+// terminal and the tool is not quiet.
 class ProgressBar {
 public:
-    ProgressBar(std::int64_t total, int rate);
+    // `total` frames, or none when the length is not known (no bar then).
+    explicit ProgressBar(std::int64_t total);
     ~ProgressBar() { Clear(); }
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
@@ -36,6 +39,7 @@ public:
 private:
     std::int64_t total_;
     bool enabled_;
+    std::chrono::steady_clock::time_point start_;
     int lastPercent_ = -1;
     bool drawn_ = false;
 };

@@ -15,12 +15,12 @@ struct StateDeleter {
 
 class ResampledSource final : public AudioSource {
 public:
-    ResampledSource(std::unique_ptr<AudioSource> source, int fromRate, int toRate)
+    ResampledSource(std::unique_ptr<AudioSource> source, int fromRate, int toRate, ResampleQuality quality)
         : source_(std::move(source)), toRate_(toRate), ratio_(static_cast<double>(toRate) / fromRate),
           channels_(source_->Channels())
     {
         int error = 0;
-        state_.reset(src_new(SRC_SINC_MEDIUM_QUALITY, channels_, &error));
+        state_.reset(src_new(quality == ResampleQuality::Best ? SRC_SINC_BEST_QUALITY : SRC_SINC_MEDIUM_QUALITY, channels_, &error));
         if (!state_) throw Failure(std::string("cannot convert the sample rate: ") + src_strerror(error));
         if (!src_is_valid_ratio(ratio_))
             throw UsageError("cannot convert " + std::to_string(fromRate) + " Hz to " + std::to_string(toRate) +
@@ -94,9 +94,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioSource> Resample(std::unique_ptr<AudioSource> source, int fromRate, int toRate)
+std::unique_ptr<AudioSource> Resample(std::unique_ptr<AudioSource> source, int fromRate, int toRate,
+                                      ResampleQuality quality)
 {
-    return std::make_unique<ResampledSource>(std::move(source), fromRate, toRate);
+    return std::make_unique<ResampledSource>(std::move(source), fromRate, toRate, quality);
 }
 
 std::string ResamplerVersion() { return src_get_version(); }

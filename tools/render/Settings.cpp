@@ -1,6 +1,8 @@
 #include "Settings.h"
 
 #include "Failure.h"
+#include "FileNames.h"
+#include "PluginPresets.h"
 
 #include <algorithm>
 #include <charconv>
@@ -224,6 +226,14 @@ float ResolveParamValue(PluginInstance& plugin, int index, const std::string& te
 std::optional<int> ApplySettings(PluginInstance& plugin, const Settings& settings)
 {
     std::optional<int> preset;
+    if (settings.presetFile) {
+        const PresetFile file = ReadPresetFile(*settings.presetFile);
+        if (settings.preset && !file.bank)
+            throw UsageError("--preset picks a program within a bank; " + Quoted(*settings.presetFile) +
+                             " holds a single program");
+        LoadPresetFile(plugin, file, *settings.presetFile);
+        preset = plugin.CurrentProgram();
+    }
     if (settings.preset) {
         preset = FindPreset(plugin, *settings.preset);
         plugin.SetProgram(*preset);

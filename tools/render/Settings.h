@@ -3,6 +3,7 @@
 // applying it: names and texts as the plug-in shows them, any case.
 #include "PluginHost.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,14 +19,16 @@ struct ParamRequest {
 };
 
 struct Settings {
-    std::optional<std::string> preset;  // index or name
+    std::optional<std::filesystem::path> presetFile; // a host's .fxp or .fxb, loaded first
+    std::optional<std::string> preset;  // index or name; within a loaded bank
     std::vector<ParamRequest> params;   // in command-line order
     std::optional<std::string> channel; // the "Channel" parameter's text, applied last
 };
 
-// Preset, then parameters, then channel: later settings override what a preset
-// set. Unknown names and values are usage errors that list what there is.
-// Returns the preset loaded, if any.
+// Preset file, preset, then parameters, then channel: later settings override
+// what a preset set. Unknown names and values are usage errors that list what
+// there is, and so are preset files that do not fit. Returns the preset loaded,
+// if any: after a preset file, the plug-in's current program.
 std::optional<int> ApplySettings(PluginInstance& plugin, const Settings& settings);
 
 // The preset index for an index or a name.

@@ -8,12 +8,12 @@
 namespace render {
 namespace {
 
-void OnSignal(int)
+void OnSignal(int signal)
 {
     interrupt_detail::RemoveAll([](const char* path) { unlink(path); });
     static const char message[] = "\ntarnwell-render: interrupted; the unfinished output was removed\n";
     [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, message, sizeof message - 1);
-    _exit(kInterruptedExitCode);
+    _exit(signal == SIGTERM ? kTerminatedExitCode : kInterruptedExitCode);
 }
 
 } // namespace

@@ -11,11 +11,12 @@ namespace render {
 namespace {
 
 // Runs on a thread of its own, which the system starts for the console event.
-BOOL WINAPI OnConsoleEvent(DWORD)
+BOOL WINAPI OnConsoleEvent(DWORD event)
 {
     interrupt_detail::RemoveAll([](const char* path) { DeleteFileA(path); });
     std::fputs("\ntarnwell-render: interrupted; the unfinished output was removed\n", stderr);
-    ExitProcess(kInterruptedExitCode);
+    const bool keyboard = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+    ExitProcess(keyboard ? kInterruptedExitCode : kTerminatedExitCode);
 }
 
 } // namespace

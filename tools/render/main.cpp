@@ -10,16 +10,19 @@
 #include "OutputFile.h"
 #include "PanelSnapshot.h"
 #include "PluginHost.h"
+#include "PluginPresets.h"
 #include "Render.h"
 #include "Report.h"
 #include "Resampler.h"
 #include "Settings.h"
 #include "System.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,6 +100,100 @@ bool SameFile(const fs::path& a, const fs::path& b)
     return fs::exists(b, ec) && fs::equivalent(a, b, ec);
 }
 
+// The input, converted to the render's rate, and what it is.
+struct OpenedInput {
+    std::unique_ptr<AudioSource> source;
+    int fileRate = 0;  // the header's, 0 for raw input
+    int inputRate = 0; // the rate it is taken to have
+    int rate = 0;      // the render's
+    std::optional<SampleFormat> format;
+    std::string description;
+    int channels = 0;
+    std::int64_t frames = -1;
+};
+
+OpenedInput OpenInput(const Options& o, const fs::path& in)
+{
+    OpenedInput input;
+    input.source = o.rawIn ? OpenRawSource(in) : OpenSoundFile(in);
+    input.fileRate = input.source->SampleRate();
+    input.inputRate = o.inputRate          ? *o.inputRate
+                      : input.fileRate > 0 ? input.fileRate
+                                           : o.rate.value_or(kDefaultRate);
+    input.rate = o.rate.value_or(input.inputRate);
+    input.format = input.source->StoredFormat();
+    input.description = input.source->Description();
+    input.channels = input.source->Channels();
+    input.frames = input.source->Frames();
+    if (input.rate != input.inputRate)
+        input.source = Resample(std::move(input.source), input.inputRate, input.rate);
+    return input;
+}
+
+// An instance started for a render at `rate` with the command line's tone.
+std::unique_ptr<PluginInstance> StartPlugin(const Options& o, const PluginLibrary& library, int rate,
+                                            std::optional<int>& preset)
+{
+    auto plugin = std::make_unique<PluginInstance>(library);
+    plugin->Start(static_cast<double>(rate) * o.oversample, o.block, o.doublePrecision);
+    preset = ApplySettings(*plugin, o.settings);
+    return plugin;
+}
+
+RenderSetup SetupFor(const Options& o, int rate)
+{
+    return {rate, o.oversample, o.block, o.input, DbToGain(o.inputGainDb), DbToGain(o.outputGainDb)};
+}
+
+// The tone of the command line, in an instance of its own, saved as a host's
+// preset file: writing a bank visits every program.
+void SavePreset(const Options& o, const PluginLibrary& library)
+{
+    PluginInstance plugin(library);
+    const std::optional<int> preset = ApplySettings(plugin, o.settings);
+    SavePresetFile(plugin, *o.savePreset, o.force);
+    Status("  saved    %s (%s of %s, as %s)\n", Quoted(*o.savePreset).c_str(),
+           LowerExtension(*o.savePreset) == ".fxb" ? "the bank" : "the program",
+           preset ? ("\"" + plugin.ProgramName(*preset) + "\"").c_str() : "the start-up values",
+           plugin.UsesChunks() ? "the plug-in's chunk" : "parameters");
+}
+
+// The whole render with its progress bar, the output committed and the plug-in stopped.
+RenderStats RenderToEnd(PluginInstance& plugin, AudioSource& source, OutputFile& output, const RenderSetup& setup)
+{
+    ProgressBar bar(source.Frames());
+    const RenderStats stats = Render(plugin, source, output, setup, [&](std::int64_t done) { bar(done); });
+    bar.Clear();
+    output.Commit();
+    plugin.Stop();
+    return stats;
+}
+
+void CheckOversampling(const Options& o)
+{
+    if (o.oversample > 1 && ResamplerVersion().empty())
+        throw UsageError("this build cannot oversample: it has no sample-rate converter");
+}
+
+void ReportRender(const Options& o, const OpenedInput& input)
+{
+    std::string line = DescribeRate(input.rate);
+    if (input.rate != input.inputRate) line += " (converted from " + DescribeRate(input.inputRate) + ")";
+    if (o.oversample > 1)
+        line += ", run at " + std::to_string(o.oversample) + "x (" + DescribeRate(input.rate * o.oversample) + ")";
+    Status("  render   %s, blocks of %d, %s precision\n", line.c_str(), o.block,
+           o.doublePrecision ? "double" : "single");
+}
+
+void WarnIfCancelled(const Options& o, const RenderStats& stats, const std::string& name)
+{
+    if (const auto loss = stats.SumLossDb(); loss && o.input == InputMode::Sum && *loss < kCancellationDb)
+        Warn(name + "the stereo input's channels cancel when summed: " +
+             (std::isfinite(*loss) ? "the sum lies " + FormatDb(-*loss) + " dB below the louder channel"
+                                   : std::string("the sum is silence")) +
+             " (out of phase?); try --input left or --input right");
+}
+
 int RenderFile(const Options& o, const char* argv0)
 {
     const std::size_t wanted = (o.rawIn ? 0u : 1u) + (o.rawOut ? 0u : 1u);
@@ -106,6 +203,7 @@ int RenderFile(const Options& o, const char* argv0)
                                            " besides --raw-in/--raw-out, got " + std::to_string(o.positional.size()) +
                                            " (see --help)");
     if (o.demoDir) throw UsageError("--demo-dir applies to the demo only, which runs without IN and OUT");
+    CheckOversampling(o);
     const fs::path in = o.rawIn ? *o.rawIn : fs::path(o.positional.front());
     const fs::path out = o.rawOut ? *o.rawOut : fs::path(o.positional.back());
     const Container container = o.rawOut ? Container::Raw : ContainerFor(out, o.type);
@@ -115,38 +213,33 @@ int RenderFile(const Options& o, const char* argv0)
     // Checked before the input is read: a usage error must not wait for stdin.
     ChooseSampleFormat(container, o.bits, std::nullopt);
 
-    std::unique_ptr<AudioSource> source = o.rawIn ? OpenRawSource(in) : OpenSoundFile(in);
-    const int fileRate = source->SampleRate();
-    const int inputRate = o.inputRate ? *o.inputRate : fileRate > 0 ? fileRate : o.rate.value_or(kDefaultRate);
-    const int rate = o.rate.value_or(inputRate);
-    const std::optional<SampleFormat> inputFormat = source->StoredFormat();
-    const std::string inputText = source->Description();
-    const int inputChannels = source->Channels();
-    const std::int64_t inputFrames = source->Frames();
-    if (rate != inputRate) source = Resample(std::move(source), inputRate, rate);
-    const SampleFormat sample = ChooseSampleFormat(container, o.bits, inputFormat);
+    OpenedInput input = OpenInput(o, in);
+    const SampleFormat sample = ChooseSampleFormat(container, o.bits, input.format);
 
-    OutputFile output(out, {container, sample}, rate, o.channels, o.force);
+    OutputFile output(out, {container, sample}, input.rate, o.channels, o.force);
     const fs::path pluginPath = PluginPath(o, argv0);
     const PluginLibrary library(pluginPath);
-    PluginInstance plugin(library);
-    plugin.Start(rate, o.block, o.doublePrecision);
-    const std::optional<int> preset = ApplySettings(plugin, o.settings);
-    ReportIdentity(plugin.Identity(), library.Path());
+    std::optional<int> preset;
+    const auto plugin = StartPlugin(o, library, input.rate, preset);
+    ReportIdentity(plugin->Identity(), library.Path());
+    if (o.settings.presetFile)
+        Status("  preset   from %s\n", Quoted(*o.settings.presetFile).c_str());
+    if (o.savePreset) SavePreset(o, library);
 
-    std::string inputLine = FileLabel(in, false) + " (" + (inputText.empty() ? "" : inputText + ", ") +
-                            (inputChannels == 1 ? "mono" : "stereo") + ", " +
+    const int fileRate = input.fileRate;
+    std::string inputLine = FileLabel(in, false) + " (" + (input.description.empty() ? "" : input.description + ", ") +
+                            (input.channels == 1 ? "mono" : "stereo") + ", " +
                             (fileRate > 0 ? DescribeRate(fileRate) : std::string("no rate"));
-    if (inputFrames >= 0 && fileRate > 0) {
+    if (input.frames >= 0 && fileRate > 0) {
         char length[32];
-        std::snprintf(length, sizeof length, ", %.3f s", static_cast<double>(inputFrames) / fileRate);
+        std::snprintf(length, sizeof length, ", %.3f s", static_cast<double>(input.frames) / fileRate);
         inputLine += length;
     }
     Status("  input    %s)\n", inputLine.c_str());
     if (o.inputRate && fileRate > 0 && *o.inputRate != fileRate)
         Status("           taken as %s, not its header's %s: it plays at another speed and pitch\n",
                DescribeRate(*o.inputRate).c_str(), DescribeRate(fileRate).c_str());
-    if (inputChannels == 2) {
+    if (input.channels == 2) {
         if (o.input == InputMode::Sum)
             Status("  stereo   both channels feed the plug-in, and Tarnwell sums its inputs: a centred DI drives it\n"
                    "           6 dB harder than either channel alone (--input left or --input right takes one)\n");
@@ -159,31 +252,131 @@ int RenderFile(const Options& o, const char* argv0)
     }
     if (o.inputGainDb != 0.0) Status("  gain     %+.1f dB before the plug-in\n", o.inputGainDb);
     if (o.outputGainDb != 0.0) Status("  gain     %+.1f dB after the plug-in\n", o.outputGainDb);
-    Status("  render   %s%s, blocks of %d, %s precision\n", DescribeRate(rate).c_str(),
-           rate != inputRate ? (" (converted from " + DescribeRate(inputRate) + ")").c_str() : "", o.block,
-           o.doublePrecision ? "double" : "single");
-    ReportSettings(plugin, preset);
+    ReportRender(o, input);
+    ReportSettings(*plugin, preset);
 
-    const RenderSetup setup{o.block, o.input, DbToGain(o.inputGainDb), DbToGain(o.outputGainDb)};
-    ProgressBar bar(source->Frames(), rate);
-    const RenderStats stats = Render(plugin, *source, output, setup, [&](std::int64_t done) { bar(done); });
-    bar.Clear();
-    output.Commit();
-    plugin.Stop();
-    ReportOutcome(stats, rate, output, source->Shortfall());
-    if (const auto loss = stats.SumLossDb(); loss && o.input == InputMode::Sum && *loss < kCancellationDb)
-        Warn("the stereo input's channels cancel when summed: " +
-             (std::isfinite(*loss) ? "the sum lies " + FormatDb(-*loss) + " dB below the louder channel"
-                                   : std::string("the sum is silence")) +
-             " (out of phase?); try --input left or --input right");
+    const RenderStats stats = RenderToEnd(*plugin, *input.source, output, SetupFor(o, input.rate));
+    ReportOutcome(stats, input.rate, output, input.source->Shortfall());
+    WarnIfCancelled(o, stats, "");
+    return 0;
+}
+
+// ---------------------------------------------------------------- many files
+
+// Where IN goes in the output folder: its own name, with the extension of
+// --type when that is given.
+fs::path BatchTarget(const Options& o, const fs::path& in)
+{
+    fs::path name = in.filename();
+    if (!o.type.empty()) name.replace_extension("." + (EqualsIgnoringCase(o.type, "aif") ? std::string("aiff") : o.type));
+    return *o.outputDir / name;
+}
+
+// One file of a batch; throws what went wrong with it.
+void RenderIntoFolder(const Options& o, const PluginLibrary& library, const fs::path& in, const fs::path& out,
+                      const std::string& counter)
+{
+    if (IsStdio(in)) throw UsageError("'-' (stdin) cannot be rendered into a folder; give its output a name");
+    const Container container = ContainerFor(out, o.type);
+    ChooseSampleFormat(container, o.bits, std::nullopt);
+    std::error_code ec;
+    if (SameFile(in, out)) throw Failure("its output " + Quoted(out) + " would be the input file itself");
+    if (fs::exists(out, ec) && !o.force) throw Failure(Quoted(out) + " exists; pass --force to replace it");
+
+    const auto began = std::chrono::steady_clock::now();
+    OpenedInput input = OpenInput(o, in);
+    const SampleFormat sample = ChooseSampleFormat(container, o.bits, input.format);
+    OutputFile output(out, {container, sample}, input.rate, o.channels, o.force);
+    std::optional<int> preset;
+    const auto plugin = StartPlugin(o, library, input.rate, preset);
+    const RenderStats stats = RenderToEnd(*plugin, *input.source, output, SetupFor(o, input.rate));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    Status("%s %s -> %s  %.3f s, peak %s dBFS, in %.1f s\n", counter.c_str(), Quoted(in).c_str(),
+           Quoted(out).c_str(), static_cast<double>(stats.frames) / input.rate, FormatDb(stats.PeakDb()).c_str(),
+           seconds);
+    const std::string name = Quoted(in) + ": ";
+    if (const std::string shortfall = input.source->Shortfall(); !shortfall.empty()) Warn(shortfall);
+    if (stats.nonFinite > 0)
+        Warn(name + std::to_string(stats.nonFinite) + " samples from the plug-in were not finite; written as 0");
+    if (output.Clipped() > 0)
+        Warn(name + std::to_string(output.Clipped()) + " samples beyond full scale were clipped (peak +" +
+             FormatDb(stats.PeakDb()) + " dBFS); lower the level with --output-gain");
+    WarnIfCancelled(o, stats, name);
+}
+
+int RenderBatch(const Options& o, const char* argv0)
+{
+    if (o.positional.empty()) throw UsageError("-o DIR renders the files named before it: give at least one IN");
+    if (o.rawIn || o.rawOut || o.demoDir || o.snapshot)
+        throw UsageError("-o DIR renders sound files: it takes no --raw-in, --raw-out, --demo-dir or --snapshot");
+    CheckOversampling(o);
+    const fs::path& dir = *o.outputDir;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec)) throw Failure("cannot create the output folder " + Quoted(dir));
+
+    const PluginLibrary library(PluginPath(o, argv0));
+    {
+        // The tone is checked once, before any file: a wrong option or preset
+        // file is the command line's fault, not one file's.
+        PluginInstance plugin(library);
+        const std::optional<int> preset = ApplySettings(plugin, o.settings);
+        ReportIdentity(plugin.Identity(), library.Path());
+        if (o.settings.presetFile) Status("  preset   from %s\n", Quoted(*o.settings.presetFile).c_str());
+        ReportSettings(plugin, preset);
+    }
+    if (o.savePreset) SavePreset(o, library);
+    if (o.oversample > 1) Status("  render   run at %dx the rate of each file\n", o.oversample);
+
+    std::map<fs::path, fs::path> claimed; // output -> the input that takes it
+    std::vector<std::string> failed;
+    const std::size_t count = o.positional.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const fs::path in = o.positional[i];
+        const fs::path out = BatchTarget(o, in);
+        char counter[48];
+        std::snprintf(counter, sizeof counter, "[%zu/%zu]", i + 1, count);
+        try {
+            const auto [first, fresh] = claimed.emplace(out.lexically_normal(), in);
+            if (!fresh)
+                throw Failure("its output " + Quoted(out) + " is already taken by " + Quoted(first->second) +
+                              " in this run; render it into another folder");
+            RenderIntoFolder(o, library, in, out, counter);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: error: %s %s: %s\n", kTool, counter, Quoted(in).c_str(), e.what());
+            failed.push_back(Quoted(in));
+        }
+    }
+    const std::size_t done = count - failed.size();
+    std::string summary = "rendered " + std::to_string(done) + " of " + std::to_string(count) + " file" +
+                          (count == 1 ? "" : "s") + " into " + Quoted(dir);
+    if (!failed.empty()) {
+        summary += "; failed:";
+        for (const std::string& f : failed) summary += " " + f;
+    }
+    Status("%s\n", summary.c_str());
+    return failed.empty() ? 0 : Failure::Runtime;
+}
+
+// --save-preset with no files: the tone is written and nothing is rendered.
+int SaveOnly(const Options& o, const char* argv0)
+{
+    if (o.demoDir) throw UsageError("--demo-dir applies to the demo, which does not run with --save-preset alone");
+    const PluginLibrary library(PluginPath(o, argv0));
+    {
+        PluginInstance plugin(library);
+        ReportIdentity(plugin.Identity(), library.Path());
+    }
+    SavePreset(o, library);
     return 0;
 }
 
 int RenderDemo(const Options& o, const char* argv0)
 {
-    if (o.settings.preset || o.settings.channel)
-        throw UsageError("the demo renders both presets \"Clean\" and \"Dirty\": --preset and --channel apply to "
-                         "IN OUT renders only");
+    if (o.settings.preset || o.settings.channel || o.settings.presetFile)
+        throw UsageError("the demo renders both presets \"Clean\" and \"Dirty\": --preset, --load-preset and "
+                         "--channel apply to renders of files only");
+    if (o.oversample > 1) throw UsageError("--oversample applies to renders of files, not to the demo");
     const fs::path dir = o.demoDir ? *o.demoDir : fs::path("out");
     std::error_code ec;
     fs::create_directories(dir, ec);
@@ -223,12 +416,8 @@ int RenderDemo(const Options& o, const char* argv0)
         const std::optional<int> loaded = ApplySettings(plugin, settings);
         ReportSettings(plugin, loaded);
         auto source = MakeMemorySource(di, rate);
-        const RenderSetup setup{o.block, InputMode::Sum, DbToGain(o.inputGainDb), DbToGain(o.outputGainDb)};
-        ProgressBar bar(source->Frames(), rate);
-        const RenderStats stats = Render(plugin, *source, output, setup, [&](std::int64_t done) { bar(done); });
-        bar.Clear();
-        output.Commit();
-        plugin.Stop();
+        const RenderSetup setup{rate, 1, o.block, InputMode::Sum, DbToGain(o.inputGainDb), DbToGain(o.outputGainDb)};
+        const RenderStats stats = RenderToEnd(plugin, *source, output, setup);
         ReportOutcome(stats, rate, output, "");
         written.push_back(outPath);
         first = false;
@@ -240,9 +429,10 @@ int RenderDemo(const Options& o, const char* argv0)
 
 int RenderSnapshot(const Options& o)
 {
-    if (!o.positional.empty() || o.rawIn || o.rawOut || o.demoDir || o.plugin || o.rate)
+    if (!o.positional.empty() || o.rawIn || o.rawOut || o.demoDir || o.plugin || o.rate || o.outputDir ||
+        o.savePreset || o.oversample > 1)
         throw UsageError("--snapshot draws the panel of the Tarnwell plug-in built into this program: it takes "
-                         "--preset, --param, --channel and --about, no files, --plugin or --rate");
+                         "--preset, --load-preset, --param, --channel and --about, no files, --plugin or --rate");
     if (!IsStdio(*o.snapshot) && LowerExtension(*o.snapshot) != ".png")
         throw UsageError("--snapshot writes a PNG: name the file *.png");
     PluginInstance plugin(LinkedInEntry(), "Tarnwell (built in)");
@@ -289,6 +479,8 @@ int main(int argc, char** argv)
         if (o.action != Action::Render) code = Inform(o, argv[0]);
         else if (o.about && !o.snapshot) throw UsageError("--about applies to --snapshot only");
         else if (o.snapshot) code = RenderSnapshot(o);
+        else if (o.outputDir) code = RenderBatch(o, argv[0]);
+        else if (o.positional.empty() && !o.rawIn && !o.rawOut && o.savePreset) code = SaveOnly(o, argv[0]);
         else if (o.positional.empty() && !o.rawIn && !o.rawOut) code = RenderDemo(o, argv[0]);
         else code = RenderFile(o, argv[0]);
         std::fflush(stdout);
