@@ -282,24 +282,15 @@ IEditorWindow::~IEditorWindow()
 void* IEditorWindow::OpenEditorWindow(void* parentWindow)
 {
     Native& n = *native;
-    int x = 0, y = 0, w = width, h = height;
-    if (n.window) {
-        // Open again at the same place and size.
-        XWindowAttributes current{};
-        if (XGetWindowAttributes(n.display, n.window, &current)) {
-            x = current.x;
-            y = current.y;
-            w = current.width;
-            h = current.height;
-        }
-    }
+    // Opened again without a close: the old window goes first (ending a gesture);
+    // the editor sits at the origin of whichever window it is given.
     if (n.display) CloseEditorWindow();
     const Window parent = WindowFromHandle(parentWindow);
     if (!parent) return nullptr;
 
     n.display = XOpenDisplay(nullptr);
     if (!n.display) return nullptr;
-    if (!x11::TrapErrors(n.display) || !CreateChildWindow(n, parent, x, y, w, h)) {
+    if (!x11::TrapErrors(n.display) || !CreateChildWindow(n, parent, 0, 0, width, height)) {
         CloseEditorWindow();
         return nullptr;
     }
@@ -402,7 +393,8 @@ void IEditorWindow::EditorIdle()
     // every later tick back.
     const Clock::time_point now = Clock::now();
     if (now - n.lastTick >= n.tickPeriod) {
-        n.lastTick = now - n.lastTick < 2 * n.tickPeriod ? n.lastTick + n.tickPeriod : now;
+        // Ticks missed while the host did not call are skipped, not made up.
+        n.lastTick += n.tickPeriod * ((now - n.lastTick) / n.tickPeriod);
         Tick();
     }
     if (n.display && !n.exposed.IsEmpty()) {

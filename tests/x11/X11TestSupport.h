@@ -172,7 +172,7 @@ public:
         Key(symbol, true);
         Key(symbol, false);
     }
-    // Digits, '.', '-' and lower-case letters.
+    // Digits, '.', ',', '-' and lower-case letters.
     void Type(const std::string& text)
     {
         for (char c : text) {
@@ -181,6 +181,7 @@ public:
             else if (c >= 'a' && c <= 'z') s = XK_a + static_cast<KeySym>(c - 'a');
             else if (c == '.') s = XK_period;
             else if (c == '-') s = XK_minus;
+            else if (c == ',') s = XK_comma;
             ASSERT_NE(s, static_cast<KeySym>(NoSymbol)) << "cannot type '" << c << "'";
             Tap(s);
         }

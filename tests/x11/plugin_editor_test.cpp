@@ -2,6 +2,7 @@
 // drives it: the library loaded by path, the editor opened into a window of the
 // test's own connection, idle calls from the test's thread, the user's input
 // faked through XTEST.
+#include "EditBrackets.h"
 #include "X11TestSupport.h"
 
 #include <dirent.h>
@@ -146,9 +147,10 @@ TEST_F(OpenEditor, WheelNotchIsOneStep)
     screen.Click(editor, LowX, KnobY, Button4);
     screen.Key(XK_Shift_L, false);
     EXPECT_TRUE(plugin.IdleUntil([&] { return std::fabs(plugin.Value(2) - 0.521f) < 1e-6f; })) << plugin.Value(2);
-    const std::vector<std::string> g = GesturesAfterIdling(5);
-    EXPECT_EQ(g.size(), 5u);
-    for (const std::string& s : g) EXPECT_EQ(s.rfind("automate 2 ", 0), 0u) << "wheel steps are not gestures: " << s;
+    // Each notch is a gesture of its own.
+    const std::vector<std::string> g = GesturesAfterIdling(15);
+    EXPECT_EQ(g.size(), 15u);
+    EXPECT_EQ(EditBracketFault(g), "") << ::testing::PrintToString(g);
     EXPECT_EQ(plugin.ShowsPanel(screen, editor), "");
 }
 
@@ -158,9 +160,9 @@ TEST_F(OpenEditor, DoubleClickRestoresTheDefault)
     screen.Click(editor, HighX, KnobY);
     screen.Click(editor, HighX, KnobY);
     EXPECT_TRUE(plugin.IdleUntil([&] { return plugin.Value(3) == 0.5f; }));
-    // The second press became the double-click: no begin of its own.
-    EXPECT_EQ(GesturesAfterIdling(4),
-              (std::vector<std::string>{"begin 3", "end 3", "automate 3 0.500", "end 3"}));
+    // The first click is an empty gesture; the double-click restores inside its own.
+    EXPECT_EQ(GesturesAfterIdling(5),
+              (std::vector<std::string>{"begin 3", "end 3", "begin 3", "automate 3 0.500", "end 3"}));
     EXPECT_EQ(plugin.ShowsPanel(screen, editor), "");
 }
 
@@ -190,8 +192,8 @@ TEST_F(OpenEditor, SwitchFlipsTheChannel)
     ASSERT_EQ(plugin.Value(4), 1.0f); // Dirty
     screen.Click(editor, SwitchX, SwitchY);
     EXPECT_TRUE(plugin.IdleUntil([&] { return plugin.Value(4) == 0.0f; }));
-    // The switch steps on the press itself, before the core reports the edit's begin.
-    EXPECT_EQ(GesturesAfterIdling(3), (std::vector<std::string>{"automate 4 0.000", "begin 4", "end 4"}));
+    // The switch steps on the press itself, inside the gesture the press opened.
+    EXPECT_EQ(GesturesAfterIdling(3), (std::vector<std::string>{"begin 4", "automate 4 0.000", "end 4"}));
     EXPECT_EQ(plugin.ShowsPanel(screen, editor), "");
     screen.Click(editor, SwitchX, SwitchY);
     EXPECT_TRUE(plugin.IdleUntil([&] { return plugin.Value(4) == 1.0f; }));
@@ -216,7 +218,8 @@ TEST_F(OpenEditor, TypedValueCommitsOnEnter)
         const char* typed;
         float expected;
     };
-    const Case cases[] = {{"0.25", 0.25f}, {"abc", 0.0f}, {"2", 1.0f}, {"-1", 0.0f}, {"0.7x", 0.7f}};
+    // Text that is no number leaves the value alone.
+    const Case cases[] = {{"0.25", 0.25f}, {"abc", 0.5f}, {"2", 1.0f}, {"-1", 0.0f}, {"0.7x", 0.5f}, {"0,75", 0.75f}};
     for (const Case& c : cases) {
         plugin.Plugin().SetParameter(0, 0.5f);
         plugin.Traffic().Clear();
@@ -233,16 +236,38 @@ TEST_F(OpenEditor, TypedValueCommitsOnEnter)
         EXPECT_EQ(plugin.Value(0), 0.5f) << "nothing is applied before Enter";
         screen.Tap(XK_Return);
         EXPECT_TRUE(EntryGone()) << c.typed;
+        plugin.IdleFor(20);
         EXPECT_FLOAT_EQ(plugin.Value(0), c.expected) << c.typed;
         char automate[32];
         std::snprintf(automate, sizeof automate, "automate 0 %.3f", static_cast<double>(c.expected));
-        const std::vector<std::string> g = Gestures(plugin.Traffic());
-        ASSERT_FALSE(g.empty());
-        // The right press and release made their begin and end; the entry reports the value.
-        EXPECT_EQ(g.front(), "begin 0");
-        EXPECT_EQ(g.back(), automate) << c.typed;
+        // The right click opens the field and begins nothing; the value typed is a gesture of its own.
+        const std::vector<std::string> expected =
+            c.expected == 0.5f ? std::vector<std::string>{} : std::vector<std::string>{"begin 0", automate, "end 0"};
+        EXPECT_EQ(Gestures(plugin.Traffic()), expected) << c.typed;
     }
     EXPECT_EQ(plugin.ShowsPanel(screen, editor), "");
+}
+
+// Hosts forward no key presses to a plug-in's window: the field takes the
+// keyboard while it is open, wherever the pointer is, and gives it back after.
+TEST_F(OpenEditor, TypingWorksWithThePointerAnywhereAndTheFocusGoesBack)
+{
+    Display* d = screen.Connection();
+    XSetInputFocus(d, parent, RevertToParent, CurrentTime);
+    XSync(d, False);
+    screen.Click(editor, DriveX, KnobY, Button3);
+    ASSERT_NE(EntryWindow(), 0u);
+    screen.MoveTo(parent, 420, 340); // the pointer leaves the field and the knobs
+    plugin.IdleFor(30);
+    screen.Type("0.3");
+    screen.Tap(XK_Return);
+    EXPECT_TRUE(EntryGone());
+    EXPECT_FLOAT_EQ(plugin.Value(1), 0.3f);
+    plugin.IdleFor(30);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    EXPECT_EQ(focus, parent) << "the keyboard goes back to where it was";
 }
 
 TEST_F(OpenEditor, TypingWithThePointerOverTheFieldNeedsNoClick)
@@ -286,7 +311,11 @@ TEST_F(OpenEditor, ChannelListCommitsTheClickedEntry)
     screen.Click(list, 20, h / 4); // first entry, "Clean"
     EXPECT_TRUE(EntryGone());
     EXPECT_EQ(plugin.Value(4), 0.0f);
-    EXPECT_EQ(Gestures(plugin.Traffic()).back(), "automate 4 0.000");
+    plugin.IdleFor(20);
+    const std::vector<std::string> picked = Gestures(plugin.Traffic());
+    EXPECT_EQ(EditBracketFault(picked), "") << ::testing::PrintToString(picked);
+    ASSERT_GE(picked.size(), 2u);
+    EXPECT_EQ(picked[picked.size() - 2], "automate 4 0.000");
 
     // By keyboard: the current entry is selected, Down moves to "Dirty".
     screen.Click(editor, SwitchX, SwitchY, Button3);
@@ -353,17 +382,56 @@ TEST_F(OpenEditor, OpeningAgainMovesTheWindowToTheNewParent)
     screen.Destroy(other);
 }
 
-TEST_F(OpenEditor, ClosingMidDragEndsTheEdit)
+// However the editor goes while a knob is held, the host hears the end of the
+// gesture, and nothing crashes: effEditClose, the host destroying its window
+// first, a second effEditOpen into another window, effClose with the editor open.
+TEST(ClosingMidDrag, EndsTheGestureWhicheverWayTheEditorGoes)
 {
-    screen.MoveTo(editor, DriveX, KnobY);
-    screen.Press(Button1);
-    screen.MoveTo(editor, DriveX, KnobY - 20);
-    EXPECT_TRUE(plugin.IdleUntil([&] { return plugin.Value(1) > 0.5f; }));
-    plugin.Close();
-    const std::vector<std::string> g = Gestures(plugin.Traffic());
-    ASSERT_FALSE(g.empty());
-    EXPECT_EQ(g.front(), "begin 1");
-    EXPECT_EQ(g.back(), "end 1");
+    TestScreen screen;
+    ASSERT_TRUE(screen.Usable()) << screen.Problem();
+    ASSERT_TRUE(TarnwellModule().Loaded()) << TarnwellModule().Error();
+    for (const char* way : {"effEditClose", "window destroyed", "opened again", "effClose"}) {
+        PluginEditor plugin;
+        ASSERT_TRUE(plugin.Created());
+        const Window parent = screen.CreateParent(100, 100);
+        ASSERT_TRUE(plugin.Open(parent)) << way;
+        const Window editor = screen.OnlyChild(parent);
+        ASSERT_EQ(plugin.ShowsPanel(screen, editor), "") << way;
+        plugin.Traffic().Clear();
+        screen.MoveTo(editor, DriveX, KnobY);
+        screen.Press(Button1);
+        screen.MoveTo(editor, DriveX, KnobY - 20);
+        EXPECT_TRUE(plugin.IdleUntil([&] { return plugin.Value(1) > 0.5f; })) << way;
+        const std::string w = way;
+        Window other = 0;
+        if (w == "effEditClose") {
+            plugin.Close();
+        } else if (w == "window destroyed") {
+            screen.Destroy(parent);
+            plugin.IdleFor(100);
+        } else if (w == "opened again") {
+            other = screen.CreateParent(600, 100);
+            ASSERT_TRUE(plugin.Open(other));
+            plugin.IdleFor(50);
+        } else {
+            plugin.Plugin().CloseAbruptly();
+        }
+        screen.Release(Button1);
+        if (w != "effClose") plugin.IdleFor(50);
+        const std::vector<std::string> g = Gestures(plugin.Traffic());
+        ASSERT_FALSE(g.empty()) << way;
+        EXPECT_EQ(g.front(), "begin 1") << way;
+        EXPECT_EQ(g.back(), "end 1") << way;
+        EXPECT_EQ(EditBracketFault(g), "") << way << ": " << ::testing::PrintToString(g);
+        if (other) {
+            // The editor now lives in the new window, at its origin, and takes the wheel.
+            const Window moved = screen.OnlyChild(other);
+            ASSERT_NE(moved, 0u);
+            int x = -1, y = -1, ww = 0, hh = 0;
+            ASSERT_TRUE(screen.Geometry(moved, x, y, ww, hh));
+            EXPECT_EQ((std::vector<int>{x, y}), (std::vector<int>{0, 0}));
+        }
+    }
 }
 
 TEST_F(OpenEditor, HostDestroyingItsWindowFirstIsSurvived)

@@ -111,6 +111,68 @@ TEST_F(LinkedEditor, FirstPaintIsTheSurface)
     EXPECT_FALSE(editor->PresentArea({0, 0, 10, 10})) << "nothing to present into";
 }
 
+// The host destroys its window (and the editor's with it), and the editor draws
+// once more before it reads the DestroyNotify: the failed drawing must reach
+// neither the process's error handler (the default one ends the host) nor break
+// the editor, whichever way Xlib reads the error.
+int processErrors = 0;
+int CountProcessError(Display*, XErrorEvent*)
+{
+    ++processErrors;
+    return 0;
+}
+
+TEST_F(LinkedEditor, ErrorsOfAWindowThatIsGoneNeverReachTheProcessHandler)
+{
+    XErrorHandler previous = XSetErrorHandler(CountProcessError);
+    processErrors = 0;
+    for (const bool readBySync : {true, false}) {
+        const Window parent = screen.CreateParent(100, 100);
+        const Window window = Open(parent);
+        ASSERT_NE(window, 0u);
+        EXPECT_EQ(ShowsSurface(window), "");
+        IEditorWindow::Native& n = *editor->NativeState();
+        screen.Destroy(parent);
+        XSync(screen.Connection(), False);
+        EXPECT_TRUE(editor->PresentArea({0, 0, PanelWidth, PanelHeight}));
+        if (readBySync) XSync(n.display, False); // read while waiting for a reply
+        else XFlush(n.display);                  // read among the events by the idle call
+        Pause(50);
+        for (int i = 0; i < 5 && editor->IsWindowOpen(); ++i) {
+            editor->EditorIdle();
+            Pause(10);
+        }
+        EXPECT_FALSE(editor->IsWindowOpen()) << "the DestroyNotify closed the editor";
+    }
+    XSetErrorHandler(previous);
+    EXPECT_EQ(processErrors, 0);
+}
+
+// Ticks keep the frame rate on average (24 a second), with room for a busy
+// machine but not for a wrong rate.
+TEST_F(LinkedEditor, TicksComeAtTheFrameRate)
+{
+    const Window parent = screen.CreateParent(100, 100);
+    ASSERT_NE(Open(parent), 0u);
+    IEditorWindow::Native& n = *editor->NativeState();
+    editor->EditorIdle();
+    int ticks = 0;
+    auto last = n.lastTick;
+    const auto start = std::chrono::steady_clock::now();
+    while (MillisecondsSince(start) < 2000) {
+        editor->EditorIdle();
+        if (n.lastTick != last) {
+            ++ticks;
+            last = n.lastTick;
+        }
+        Pause(2);
+    }
+    const double meanMs = 2000.0 / ticks;
+    EXPECT_GT(meanMs, 38.0) << ticks << " ticks";
+    EXPECT_LT(meanMs, 48.0) << ticks << " ticks";
+    editor->CloseEditorWindow();
+}
+
 TEST_F(LinkedEditor, ParentOfAnotherVisualStillShowsThePanel)
 {
     // A 32-bit visual, as compositing desktops give windows with transparency.

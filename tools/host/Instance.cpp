@@ -49,6 +49,17 @@ void Instance::Close()
     closing->dispatcher(closing, effClose, 0, 0, nullptr, 0.0f);
 }
 
+void Instance::CloseAbruptly()
+{
+    if (!effect) return;
+    AEffect* closing = effect;
+    effect = nullptr;
+    editorOpen = processing = resumed = false;
+    closing->dispatcher(closing, effClose, 0, 0, nullptr, 0.0f);
+    if (host) host->Unroute(closing);
+    host = nullptr;
+}
+
 VstIntPtr Instance::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) const
 {
     return effect ? effect->dispatcher(effect, opcode, index, value, ptr, opt) : 0;

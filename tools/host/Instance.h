@@ -30,6 +30,10 @@ public:
     // Closes the editor, stops processing and switches the effect off where this
     // object started them, then effClose; the record is gone afterwards.
     void Close();
+    // effClose at once, with the editor open and whatever it holds, as a host
+    // that skips effEditClose does; the requests made while closing still reach
+    // the host.
+    void CloseAbruptly();
 
     AEffect* Effect() const { return effect; }
     const std::string& Error() const { return error; }
