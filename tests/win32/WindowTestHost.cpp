@@ -540,6 +540,19 @@ std::vector<EditCall> EditCalls(const vsthost::Host& host)
     return calls;
 }
 
+std::vector<std::string> EditReports(const vsthost::Host& host)
+{
+    std::vector<std::string> reports;
+    for (const EditCall& c : EditCalls(host)) {
+        char text[64];
+        if (c.opcode == audioMasterAutomate)
+            std::snprintf(text, sizeof text, "automate %d %.3f", c.index, static_cast<double>(c.value));
+        else std::snprintf(text, sizeof text, "%s %d", c.opcode == audioMasterBeginEdit ? "begin" : "end", c.index);
+        reports.emplace_back(text);
+    }
+    return reports;
+}
+
 namespace {
 std::string Text(const EditCall& c)
 {

@@ -178,6 +178,8 @@ struct EditCall {
     bool operator==(const EditCall&) const = default;
 };
 std::vector<EditCall> EditCalls(const vsthost::Host& host);
+// The same as texts for the bracket check: "begin 1", "automate 1 0.250", "end 1".
+std::vector<std::string> EditReports(const vsthost::Host& host);
 std::string Describe(const std::vector<EditCall>& calls);
 void PrintTo(const EditCall& call, std::ostream* out);
 

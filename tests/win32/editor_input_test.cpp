@@ -68,20 +68,26 @@ TEST_F(PlayedEditor, TheWheelStepsAKnobByNotches)
     };
     const Case cases[] = {
         {120, false, 0.51},  // one notch, 0.01
-        {119, false, 0.51},  // short of a notch: no step, but reported again
-        {-240, false, 0.49}, // two notches down
-        {120, true, 0.491},  // shift: a tenth
+        {119, false, 0.51},  // short of a notch: nothing yet
+        {1, false, 0.52},    // ... until the deltas make one
+        {-240, false, 0.50}, // two notches down (a turn back starts afresh)
+        {120, true, 0.501},  // shift: a tenth
     };
     std::vector<EditCall> expected;
+    double before = s.instance.GetParameter(1);
     for (const Case& c : cases) {
         if (c.shift) input::Key(VK_SHIFT, true);
         input::Wheel(s.Centre(KnobArea(1)), c.delta);
         if (c.shift) input::Key(VK_SHIFT, false);
         Drain();
         EXPECT_NEAR(s.instance.GetParameter(1), c.expected, 1e-6) << "delta " << c.delta;
-        expected.push_back({kAutomate, 1, static_cast<float>(s.instance.GetParameter(1))});
+        if (c.expected != before)
+            expected.insert(expected.end(), {{kBegin, 1, 0.0f},
+                                             {kAutomate, 1, static_cast<float>(s.instance.GetParameter(1))},
+                                             {kEnd, 1, 0.0f}});
+        before = c.expected;
     }
-    // The wheel reports values but no gesture.
+    // Each notch is a gesture of its own; a message short of a notch reports nothing.
     EXPECT_EQ(EditCalls(s.host), expected) << Describe(EditCalls(s.host));
 }
 
@@ -91,8 +97,10 @@ TEST_F(PlayedEditor, ADoubleClickReturnsAKnobToHalf)
     input::DoubleClick(s.Centre(KnobArea(2)));
     Drain();
     EXPECT_EQ(s.instance.GetParameter(2), 0.5f);
-    // Press, release, double-click, release: the second end-edit has no begin.
-    const std::vector<EditCall> expected{{kBegin, 2, 0.0f}, {kEnd, 2, 0.0f}, {kAutomate, 2, 0.5f}, {kEnd, 2, 0.0f}};
+    // Press, release, double-click, release: the click is an empty gesture, the
+    // double-click one of its own, the last release ends nothing.
+    const std::vector<EditCall> expected{{kBegin, 2, 0.0f},    {kEnd, 2, 0.0f}, {kBegin, 2, 0.0f},
+                                         {kAutomate, 2, 0.5f}, {kEnd, 2, 0.0f}};
     EXPECT_EQ(EditCalls(s.host), expected) << Describe(EditCalls(s.host));
     ExpectShown({0.5, 0.5, 0.5, 0.5, 1.0});
 }
@@ -110,8 +118,8 @@ TEST_F(PlayedEditor, AClickOnTheSwitchChangesChannelFromTheNextBlock)
     Drain();
     toldClean.instance.SetParameter(4, 0.0f);
     EXPECT_EQ(s.instance.GetParameter(4), 0.0f);
-    // The switch steps on the press itself, before the core opens the gesture.
-    const std::vector<EditCall> expected{{kAutomate, 4, 0.0f}, {kBegin, 4, 0.0f}, {kEnd, 4, 0.0f}};
+    // The switch steps on the press itself, inside the gesture the press opened.
+    const std::vector<EditCall> expected{{kBegin, 4, 0.0f}, {kAutomate, 4, 0.0f}, {kEnd, 4, 0.0f}};
     EXPECT_EQ(EditCalls(s.host), expected) << Describe(EditCalls(s.host));
 
     const std::vector<float> clicked = s.ProcessBlock();

@@ -79,12 +79,16 @@ TEST(EditorWindow, TicksTwentyFourTimesASecond)
     Drain();
     HWND editor = s.Editor();
     ASSERT_TRUE(PumpTicks(editor, 1));
+    // The mean over two seconds: near 1000 / 24, with room for a busy machine
+    // but not for another rate.
+    const int before = Ticks(editor).count;
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(PumpTicks(editor, 12));
-    const double interval = Milliseconds(std::chrono::steady_clock::now() - start) / 12.0;
-    // 1000 / 24 truncated; timers never come early, a busy machine may be late.
-    EXPECT_GE(interval, 40.0);
-    EXPECT_LE(interval, 150.0);
+    PumpFor(2000);
+    const int ticks = Ticks(editor).count - before;
+    ASSERT_GT(ticks, 0);
+    const double interval = Milliseconds(std::chrono::steady_clock::now() - start) / ticks;
+    EXPECT_GE(interval, 38.0) << ticks << " ticks";
+    EXPECT_LE(interval, 48.0) << ticks << " ticks";
 }
 
 TEST(EditorWindow, ShowsHostSettingsAndTheScreenshotsOfThePanel)
@@ -103,7 +107,7 @@ TEST(EditorWindow, ShowsHostSettingsAndTheScreenshotsOfThePanel)
     ExpectPanel(editor, s.Current(), true, "editor-about.png");
 }
 
-TEST(EditorWindow, OpeningAgainWithoutCloseKeepsOneWindowInItsPlace)
+TEST(EditorWindow, OpeningAgainWithoutCloseKeepsOneWindowAtTheOrigin)
 {
     EditorSession s;
     ASSERT_TRUE(s.Open());
@@ -118,7 +122,7 @@ TEST(EditorWindow, OpeningAgainWithoutCloseKeepsOneWindowInItsPlace)
     EXPECT_EQ(FindWindowExA(s.frame.Handle(), second, "TarnwellWndClass", nullptr), nullptr);
     RECT r{};
     GetWindowRect(second, &r);
-    POINT origin{12, 7};
+    POINT origin{0, 0};
     ClientToScreen(s.frame.Handle(), &origin);
     EXPECT_EQ(r.left, origin.x);
     EXPECT_EQ(r.top, origin.y);

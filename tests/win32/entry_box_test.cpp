@@ -66,11 +66,15 @@ TEST_F(EntryBox, AKnobTakesTypedNumbersOnTheNextTick)
     };
     const Case cases[] = {
         {"0.25", 0.25f},
-        {"abc", 0.0f}, // no number reads as 0
-        {"7", 1.0f},   // beyond the range: its end
+        {"abc", 0.5f},  // no number: the value stays
+        {"0.7x", 0.5f},
+        {"7", 1.0f},    // beyond the range: its end
+        {"0,75", 0.75f}, // a decimal comma, whatever the locale
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
+        s.instance.SetParameter(1, 0.5f);
+        Drain();
         HWND box = OpenBox(KnobArea(1), "EDIT");
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(Text(box), s.instance.ParameterDisplay(1));
@@ -89,7 +93,9 @@ TEST_F(EntryBox, AKnobTakesTypedNumbersOnTheNextTick)
         s.host.Traffic().Clear();
         ASSERT_TRUE(TypeAndEnter(box, c.typed));
         EXPECT_EQ(s.instance.GetParameter(1), c.expected);
-        const std::vector<EditCall> expected{{audioMasterAutomate, 1, c.expected}};
+        std::vector<EditCall> expected{{audioMasterBeginEdit, 1, 0.0f}, {audioMasterAutomate, 1, c.expected},
+                                       {audioMasterEndEdit, 1, 0.0f}};
+        if (c.expected == 0.5f) expected.clear();
         EXPECT_EQ(EditCalls(s.host), expected);
         // The box's font went with the box.
         EXPECT_EQ(GetObjectType(font), 0u);
@@ -137,7 +143,8 @@ TEST_F(EntryBox, TheSwitchOffersCleanAndDirtyAndAPickCommitsIt)
     ASSERT_TRUE(PumpUntil([&] { return !IsWindow(list); }));
     EXPECT_EQ(Ticks(editor).count - before, 1);
     EXPECT_EQ(s.instance.GetParameter(4), 0.0f);
-    const std::vector<EditCall> expected{{audioMasterAutomate, 4, 0.0f}};
+    const std::vector<EditCall> expected{
+        {audioMasterBeginEdit, 4, 0.0f}, {audioMasterAutomate, 4, 0.0f}, {audioMasterEndEdit, 4, 0.0f}};
     EXPECT_EQ(EditCalls(s.host), expected);
     ASSERT_TRUE(PumpTicks(editor, 2));
     const Difference d = Compare(Capture(editor), ReferencePanel(s.Current()));
@@ -160,7 +167,8 @@ TEST_F(EntryBox, AnOpenBoxFollowsTheValueUntilItIsClickedInto)
     EXPECT_GT(Compare(shown.Crop(KnobArea(1)), knob).count, 36 * 36 / 2);
 }
 
-TEST_F(EntryBox, WhileTheBoxHasTheFocusTheEditorWaitsAndARightClickDropsTheBox)
+// The panel keeps drawing while the user types, but takes no clicks.
+TEST_F(EntryBox, WhileTheBoxHasTheFocusThePanelTakesNoClicksAndARightClickDropsTheBox)
 {
     HWND box = OpenBox(KnobArea(0), "EDIT");
     ASSERT_NE(box, nullptr);
@@ -171,22 +179,21 @@ TEST_F(EntryBox, WhileTheBoxHasTheFocusTheEditorWaitsAndARightClickDropsTheBox)
     Drain();
     ASSERT_EQ(GetFocus(), box);
 
-    // Clicks on the switch are not taken, and the panel is not redrawn.
+    // Clicks on the switch are not taken; what the host sets is drawn.
     s.host.Traffic().Clear();
     input::Click(s.Centre(kSwitchArea));
     s.instance.SetParameter(3, 0.9f);
     ASSERT_TRUE(PumpTicks(editor, 3));
     EXPECT_EQ(s.instance.GetParameter(4), 1.0f);
     EXPECT_TRUE(EditCalls(s.host).empty()) << Describe(EditCalls(s.host));
-    const Image before = ReferencePanel({0.5, 0.5, 0.5, 0.5, 1.0}).Crop(KnobArea(3));
-    EXPECT_EQ(Compare(Capture(editor).Crop(KnobArea(3)), before).count, 0);
+    const Image shown = ReferencePanel({0.5, 0.5, 0.5, 0.9, 1.0}).Crop(KnobArea(3));
+    EXPECT_EQ(Compare(Capture(editor).Crop(KnobArea(3)), shown).count, 0);
 
+    // The right click that drops the box reports nothing: it began nothing.
     input::Click(s.Screen(100, 200), true);
     ASSERT_TRUE(PumpUntil([&] { return !IsWindow(box); }));
     EXPECT_EQ(GetObjectType(font), 0u);
     EXPECT_EQ(s.instance.GetParameter(0), 0.5f);
-    // Now the editor draws what the host set meanwhile.
-    ASSERT_TRUE(PumpTicks(editor, 2));
-    const Image after = ReferencePanel({0.5, 0.5, 0.5, 0.9, 1.0}).Crop(KnobArea(3));
-    EXPECT_EQ(Compare(Capture(editor).Crop(KnobArea(3)), after).count, 0);
+    PumpTicks(editor, 1);
+    EXPECT_TRUE(EditCalls(s.host).empty()) << Describe(EditCalls(s.host));
 }

@@ -72,12 +72,25 @@ TEST(WindowLayer, VirtualKeysBecomeTheEditorsKeyCodes)
 
 TEST(WindowLayer, WheelNotchesAndMouseKeysComeFromTheMessage)
 {
+    // Deltas of one run of messages, and the notches each makes: smooth scrolling
+    // adds up to whole notches, a turn back starts afresh.
     const struct {
-        short delta;
-        int steps;
-    } wheel[] = {{120, 1}, {119, 0}, {-119, 0}, {-240, -2}, {360, 3}, {-32768, -273}};
-    for (const auto& w : wheel)
-        EXPECT_EQ(WheelSteps(MAKEWPARAM(MK_LBUTTON, static_cast<WORD>(w.delta))), w.steps) << w.delta;
+        std::vector<short> deltas;
+        std::vector<int> steps;
+    } runs[] = {
+        {{120, -240, 360}, {1, -2, 3}},
+        {{40, 40, 40}, {0, 0, 1}},
+        {{119, 1, 119}, {0, 1, 0}},
+        {{-60, -60, -60}, {0, -1, 0}},
+        {{100, -100, -20}, {0, 0, -1}},
+        {{-32768}, {-273}},
+    };
+    for (const auto& run : runs) {
+        int remainder = 0;
+        std::vector<int> steps;
+        for (short d : run.deltas) steps.push_back(WheelSteps(MAKEWPARAM(MK_LBUTTON, static_cast<WORD>(d)), remainder));
+        EXPECT_EQ(steps, run.steps) << ::testing::PrintToString(run.deltas);
+    }
 
     const IMouseKeys none = MouseKeysOf(0);
     EXPECT_FALSE(none.left || none.right || none.shift || none.control);
@@ -256,16 +269,15 @@ TEST(WindowLayer, OneBoxAtATimeAndClosingTheWindowForgetsIt)
     EXPECT_EQ(ChildrenOfClass(window, "EDIT"), 1);
     EXPECT_EQ(ChildrenOfClass(window, "COMBOBOX"), 0);
     IEditorWindow::Native& n = *e.NativeState();
-    EXPECT_EQ(n.entryControl, level);
-    EXPECT_EQ(n.entryParameter, linked.plugin.Parameter(0));
-    n.entryState = EntryCommit; // as Enter would
+    EXPECT_EQ(e.ValueEntryControl(), level);
+    EXPECT_EQ(e.ValueEntryParameter(), linked.plugin.Parameter(0));
+    e.SetValueEntryState(IEntryState::Commit); // as Enter would
 
     e.CloseEditorWindow();
     EXPECT_EQ(n.entryBox, nullptr);
-    EXPECT_EQ(n.entryControl, nullptr);
-    EXPECT_EQ(n.entryParameter, nullptr);
+    EXPECT_FALSE(e.ValueEntryIsOpen());
     EXPECT_EQ(n.entryPreviousProc, nullptr);
-    EXPECT_EQ(n.entryState, EntryIdle);
+    EXPECT_EQ(e.ValueEntryState(), IEntryState::Idle);
     EXPECT_EQ(n.entryFont, nullptr);
     // Reopened, the editor's ticks have no box to serve and a new one opens.
     window = linked.Open(frame.Handle());
