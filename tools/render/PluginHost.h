@@ -88,6 +88,8 @@ public:
     std::optional<int> FindParam(const std::string& name) const;
 
     AEffect* Record() const { return instance_.Effect(); }
+    // The instance itself, for what this class leaves out: the editor, state chunks.
+    vsthost::Instance& VstInstance() { return instance_; }
 
     // Runs one block of at most the started block size. `inputs` holds two channels
     // (the second may be silence), `outputs` receives two channels; plug-ins with
