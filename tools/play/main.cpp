@@ -28,6 +28,7 @@ namespace {
 
 // How often the main loop looks at signals, the server and the status.
 constexpr int kLoopMilliseconds = 50;
+constexpr auto kXrunReportInterval = std::chrono::seconds(1);
 
 void Say(const std::string& text) { std::fprintf(stderr, "tarnwell-play: %s\n", text.c_str()); }
 
@@ -114,11 +115,19 @@ int Play(const PlayOptions& options)
         throw Failure(window.Problem() + "; without a screen, run tarnwell-play --no-gui");
 
     std::optional<AudioStatus> shown;
+    auto shownAt = std::chrono::steady_clock::now();
     std::string ending;
     for (;;) {
         if (const AudioStatus now = amp.Status(); !amp.ServerGone() && now != shown) {
-            Say(Describe(now));
-            shown = now;
+            // A new rate, period or connection at once; a run of xruns at most once a second.
+            const auto clock = std::chrono::steady_clock::now();
+            AudioStatus before = shown.value_or(AudioStatus{});
+            before.xruns = now.xruns;
+            if (!shown || before != now || clock - shownAt >= kXrunReportInterval) {
+                Say(Describe(now));
+                shown = now;
+                shownAt = clock;
+            }
         }
         if (StopRequested()) break;
         if (amp.ServerGone()) {
