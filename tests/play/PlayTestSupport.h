@@ -76,8 +76,9 @@ inline std::optional<int> WaitExit(pid_t pid, int timeoutMs)
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        const pid_t found = waitpid(pid, &status, WNOHANG);
+        if (found == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        if (found < 0) return -1; // not a child of this process (any more)
         if (Clock::now() > end) return std::nullopt;
         Sleep(10);
     }
@@ -262,7 +263,10 @@ public:
         argv.insert(argv.end(), args.begin(), args.end());
         pid_ = Spawn(argv, log_, {"XDG_CONFIG_HOME=" + (folder / "config").string()});
     }
-    ~PlayProgram() { Reap(pid_); }
+    ~PlayProgram()
+    {
+        if (!exited_) Reap(pid_);
+    }
     PlayProgram(const PlayProgram&) = delete;
     PlayProgram& operator=(const PlayProgram&) = delete;
 
