@@ -73,6 +73,9 @@ TEST_P(PlayMatchesRender, SampleForSampleOnceTheDelayIsTakenOut)
     }
 
     const std::vector<float> signal = GuitarSignal(kLead, kNotes);
+    // Rendered in blocks of the period: the plug-in adds its anti-denormal noise
+    // by position within the block, which moves a few samples a second by one
+    // float step between block sizes.
     const std::vector<float> rendered = Render(folder_, signal, c.period, kSettings);
     ASSERT_EQ(rendered.size(), signal.size()) << Slurp(folder_ / "render.log");
     // A mismatch during which JACK reported an xrun is worth another try; one

@@ -8,8 +8,26 @@ namespace {
 constexpr int kDrive = 1; // the plug-in's second parameter
 const std::vector<std::string> kQuiet = {"--no-gui", "--no-connect"};
 
+// A server for the test's runs; each test starts with a run from the start-up
+// values and one that sets Drive to 0.9.
 class PlayState : public PlayTest {
 protected:
+    void SetUp() override
+    {
+        PlayTest::SetUp();
+        server_.emplace(folder_, 256);
+        Tester waitForServer;
+        ASSERT_TRUE(waitForServer.Ready());
+        RunOnce({"--fresh"});
+        startUp_ = SavedDrive();
+        RunOnce({"--param", "Drive=0.9"});
+    }
+    void TearDown() override
+    {
+        server_.reset();
+        PlayTest::TearDown();
+    }
+
     // One run of the program that ends on SIGTERM once it plays; its log.
     std::string RunOnce(const std::vector<std::string>& extra)
     {
@@ -21,36 +39,26 @@ protected:
         return play.Log();
     }
     double SavedDrive() const { return SavedValue(folder_, kDrive).value_or(-1.0); }
+
+    std::optional<JackServer> server_;
+    double startUp_ = 0.0;
 };
 
 } // namespace
 
 TEST_F(PlayState, AValueSetInOneRunIsThereInTheNextUnlessFresh)
 {
-    JackServer server(folder_, 256);
-    Tester waitForServer;
-    ASSERT_TRUE(waitForServer.Ready());
-
-    RunOnce({"--fresh"});
-    const double startUp = SavedDrive();
-    RunOnce({"--param", "Drive=0.9"});
     EXPECT_FLOAT_EQ(SavedDrive(), 0.9f);
     const std::string next = RunOnce({});
     EXPECT_TRUE(Contains(next, "settings of the last run loaded")) << next;
     EXPECT_FLOAT_EQ(SavedDrive(), 0.9f);
     RunOnce({"--fresh"});
-    EXPECT_DOUBLE_EQ(SavedDrive(), startUp);
-    EXPECT_GT(std::abs(startUp - 0.9), 0.1);
+    EXPECT_DOUBLE_EQ(SavedDrive(), startUp_);
+    EXPECT_GT(std::abs(startUp_ - 0.9), 0.1);
 }
 
 TEST_F(PlayState, ADamagedSavedStateIsReportedOnceAndSetAside)
 {
-    JackServer server(folder_, 256);
-    Tester waitForServer;
-    ASSERT_TRUE(waitForServer.Ready());
-    RunOnce({"--fresh"});
-    const double startUp = SavedDrive();
-    RunOnce({"--param", "Drive=0.9"});
     const std::string good = Slurp(StatePath(folder_));
     ASSERT_GT(good.size(), 40u);
 
@@ -72,7 +80,7 @@ TEST_F(PlayState, ADamagedSavedStateIsReportedOnceAndSetAside)
         const std::string first = RunOnce({});
         EXPECT_EQ(Occurrences(first, "are damaged"), 1) << first;
         EXPECT_EQ(Slurp(StatePath(folder_).string() + ".damaged"), d.bytes) << "the damaged file is not kept";
-        EXPECT_DOUBLE_EQ(SavedDrive(), startUp) << "the damaged state was loaded";
+        EXPECT_DOUBLE_EQ(SavedDrive(), startUp_) << "the damaged state was loaded";
         const std::string second = RunOnce({});
         EXPECT_FALSE(Contains(second, "damaged")) << second;
     }
