@@ -38,6 +38,7 @@ PACKAGES=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine64 xvfb xauth valgrind dpkg-dev ca-certificates
     libx11-dev libxtst-dev
+    jackd2 libjack-jackd2-dev
     python3-pil python3-numpy fonts-dejavu-core fonts-lobstertwo fonts-urw-base35
 )
 

@@ -48,13 +48,6 @@ std::size_t ParseChoice(const std::string& option, const std::string& text, std:
     throw UsageError(option + " wants " + list + ", not '" + text + "'");
 }
 
-ParamRequest ParseParam(const std::string& option, const std::string& text, bool normalized)
-{
-    const auto eq = text.find('=');
-    if (eq == std::string::npos || eq == 0) throw UsageError(option + " wants NAME=VALUE, not '" + text + "'");
-    return {text.substr(0, eq), text.substr(eq + 1), normalized};
-}
-
 const char* const kFlags[] = {"--double",  "--about",        "--force",       "--quiet", "-q",
                               "--version", "--list-presets", "--list-params", "-h",      "--help"};
 const char* const kWithValue[] = {"--plugin",  "--preset",     "--param",      "--param-norm",  "--channel",
@@ -121,7 +114,7 @@ Options ParseOptions(int argc, char** argv)
             if (value.empty()) throw UsageError("--preset needs an index or a name");
             o.settings.preset = value;
         } else if (name == "--param" || name == "--param-norm") {
-            o.settings.params.push_back(ParseParam(name, value, name == "--param-norm"));
+            o.settings.params.push_back(ParseParamRequest(name, value, name == "--param-norm"));
         } else if (name == "--channel") {
             if (value.empty()) throw UsageError("--channel needs a channel name, such as clean or dirty");
             o.settings.channel = value;

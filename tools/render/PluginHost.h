@@ -96,6 +96,8 @@ public:
     bool SetChunk(const std::vector<std::uint8_t>& bytes, bool program) { return instance_.SetChunk(bytes, program); }
 
     AEffect* Record() const { return instance_.Effect(); }
+    // The instance itself, for what this class leaves out: the editor, state chunks.
+    vsthost::Instance& VstInstance() { return instance_; }
 
     // Runs one block of at most the started block size. `inputs` holds two channels
     // (the second may be silence), `outputs` receives two channels; plug-ins with

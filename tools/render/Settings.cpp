@@ -113,6 +113,13 @@ float ParseNormalized(const std::string& what, const std::string& text)
 
 } // namespace
 
+ParamRequest ParseParamRequest(const std::string& option, const std::string& text, bool normalized)
+{
+    const auto eq = text.find('=');
+    if (eq == std::string::npos || eq == 0) throw UsageError(option + " wants NAME=VALUE, not '" + text + "'");
+    return {text.substr(0, eq), text.substr(eq + 1), normalized};
+}
+
 bool EqualsIgnoringCase(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

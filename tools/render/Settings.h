@@ -25,6 +25,9 @@ struct Settings {
     std::optional<std::string> channel; // the "Channel" parameter's text, applied last
 };
 
+// "NAME=VALUE" as given to `option`; a usage error without a name or '='.
+ParamRequest ParseParamRequest(const std::string& option, const std::string& text, bool normalized);
+
 // Preset file, preset, then parameters, then channel: later settings override
 // what a preset set. Unknown names and values are usage errors that list what
 // there is, and so are preset files that do not fit. Returns the preset loaded,
