@@ -1,5 +1,6 @@
 #pragma once
 #include "IEditorTypes.h"
+#include "PanelImageIds.h"
 
 class IEditorGraphics;
 
@@ -11,15 +12,8 @@ constexpr int Height = 357;
 // Zero asks the editor for its default redraw rate.
 constexpr int FrameRate = 0;
 
-// Image resource ids and the names handed to the loader.
-constexpr int SwitchImageId = 100;
-constexpr int KnobImageId = 101;
-constexpr int BackgroundImageId = 102;
-constexpr int AboutImageId = 103;
-constexpr const char* SwitchImageName = "img/tarnwell_switch.png";
-constexpr const char* KnobImageName = "img/tarnwell_knob.png";
-constexpr const char* BackgroundImageName = "img/background.png";
-constexpr const char* AboutImageName = "img/tarnwell_about.png";
+// The image ids and loader names (SwitchImageId, SwitchImageName, ...) come from
+// PanelImageIds.h; the frames each image holds:
 constexpr int SwitchFrames = 2;
 constexpr int KnobFrames = 65;
 constexpr int AboutFrames = 1;

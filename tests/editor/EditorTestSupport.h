@@ -4,6 +4,7 @@
 // plug-in with the amplifier's five parameters that records the edit gestures.
 
 #include "IEditorGraphics.h"
+#include "AmpPanel.h"
 #include "IPixelSurface.h"
 #include "TestEffect.h"
 
@@ -66,10 +67,10 @@ public:
     RecordingEditor(IEffectBase* plugin, int w = 432, int h = 357, int rate = 0) : IEditorGraphics(plugin, w, h, rate)
     {
         // Full image sizes of the amplifier's resources; other ids get 30 x 30 per frame.
-        imageSizes[100] = {30, 60};
-        imageSizes[101] = {36, 2340};
-        imageSizes[102] = {432, 357};
-        imageSizes[103] = {391, 221};
+        imageSizes[AmpPanel::SwitchImageId] = {30, 60};
+        imageSizes[AmpPanel::KnobImageId] = {36, 2340};
+        imageSizes[AmpPanel::BackgroundImageId] = {432, 357};
+        imageSizes[AmpPanel::AboutImageId] = {391, 221};
     }
 
     void CreateSurface() override { ++surfacesCreated; }

@@ -53,9 +53,10 @@ TEST_F(AmpPanelTest, SevenControlsWithTheirImagesAreasAndBindings)
 
     // Each image is loaded once; the four knobs share one strip.
     ASSERT_EQ(editor->loads.size(), 4u);
-    const std::pair<int, int> loads[] = {{102, 1}, {100, 2}, {101, 65}, {103, 1}};
-    const char* names[] = {"img/background.png", "img/tarnwell_switch.png", "img/tarnwell_knob.png",
-                           "img/tarnwell_about.png"};
+    const std::pair<int, int> loads[] = {{AmpPanel::BackgroundImageId, 1}, {AmpPanel::SwitchImageId, 2},
+                                         {AmpPanel::KnobImageId, 65}, {AmpPanel::AboutImageId, 1}};
+    const char* names[] = {AmpPanel::BackgroundImageName, AmpPanel::SwitchImageName, AmpPanel::KnobImageName,
+                           AmpPanel::AboutImageName};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(editor->loads[i].id, loads[i].first);
         EXPECT_EQ(editor->loads[i].frames, loads[i].second);
@@ -90,7 +91,7 @@ TEST_F(AmpPanelTest, SevenControlsWithTheirImagesAreasAndBindings)
     for (int k = 0; k < 4; ++k) {
         auto* knob = dynamic_cast<IKnobMultiControl*>(editor->Control(AmpPanel::FirstKnobIndex + k));
         ASSERT_NE(knob, nullptr);
-        EXPECT_EQ(knob->Strip().image, editor->images[101].get());
+        EXPECT_EQ(knob->Strip().image, editor->images[AmpPanel::KnobImageId].get());
         EXPECT_EQ(knob->Strip().frames, 65);
         EXPECT_EQ(knob->Gearing(), 4.0);
         EXPECT_EQ(knob->DragDirection(), IKnobControl::Vertical);

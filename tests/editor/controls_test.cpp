@@ -53,9 +53,9 @@ protected:
     ControlTest()
     {
         editor = new RecordingEditor(&plugin);
-        knobStrip = editor->LoadStrip(101, "img/tarnwell_knob.png", 65);
+        knobStrip = editor->LoadStrip(AmpPanel::KnobImageId, AmpPanel::KnobImageName, 65);
         knob = new IKnobMultiControl(&plugin, 177, 29, 0, knobStrip);
-        lever = new ISwitchControl(&plugin, 139, 35, 4, editor->LoadStrip(100, "img/tarnwell_switch.png", 2),
+        lever = new ISwitchControl(&plugin, 139, 35, 4, editor->LoadStrip(AmpPanel::SwitchImageId, AmpPanel::SwitchImageName, 2),
                                    {BlendAlpha, 1.0f});
         unbound = new IKnobMultiControl(&plugin, 0, 200, -1, knobStrip);
         editor->AddControl(knob);
@@ -359,7 +359,7 @@ TEST_F(ControlTest, ObserversHearOfChangesOncePerCollection)
 
 TEST_F(ControlTest, OverlayTogglesBetweenItsTargetAndItsWholeArea)
 {
-    auto* panel = new IBitmapOverlayControl(&plugin, 19, 97, editor->LoadStrip(103, "img/tarnwell_about.png", 1),
+    auto* panel = new IBitmapOverlayControl(&plugin, 19, 97, editor->LoadStrip(AmpPanel::AboutImageId, AmpPanel::AboutImageName, 1),
                                             {24, 282, 54, 312});
     EXPECT_EQ(editor->AddControl(panel), 3);
     EXPECT_EQ(panel->Area(), (IRectangle{19, 97, 410, 318}));

@@ -59,11 +59,11 @@ protected:
     void SetUp() override
     {
         editor = new RecordingEditor(&plugin);
-        editor->SetBackground(102, "img/background.png");
-        const IBitmapStrip knob = editor->LoadStrip(101, "img/tarnwell_knob.png", 65);
+        editor->SetBackground(AmpPanel::BackgroundImageId, AmpPanel::BackgroundImageName);
+        const IBitmapStrip knob = editor->LoadStrip(AmpPanel::KnobImageId, AmpPanel::KnobImageName, 65);
         knobA = new IKnobMultiControl(&plugin, 100, 100, 0, knob);
         knobB = new IKnobMultiControl(&plugin, 200, 100, 1, knob);
-        const IBitmapStrip lever = editor->LoadStrip(100, "img/tarnwell_switch.png", 2);
+        const IBitmapStrip lever = editor->LoadStrip(AmpPanel::SwitchImageId, AmpPanel::SwitchImageName, 2);
         lever1 = new ISwitchControl(&plugin, 20, 20, 4, lever, {BlendAlpha, 1.0f});
         editor->AddControl(knobA);
         editor->AddControl(knobB);
@@ -375,7 +375,7 @@ TEST_F(CoreTest, DoubleClickRestoresADefaultOfZero)
     PanelTestEffect zeroed;
     zeroed.Parameter(0)->SetFromNormalized(0.0);
     RecordingEditor* own = new RecordingEditor(&zeroed);
-    auto* knob = new IKnobMultiControl(&zeroed, 100, 100, 0, own->LoadStrip(101, "img/tarnwell_knob.png", 65));
+    auto* knob = new IKnobMultiControl(&zeroed, 100, 100, 0, own->LoadStrip(AmpPanel::KnobImageId, AmpPanel::KnobImageName, 65));
     own->AddControl(knob);
     zeroed.AttachEditor(own);
     EXPECT_EQ(knob->DefaultValue(), 0.0);

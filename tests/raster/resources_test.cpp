@@ -1,3 +1,4 @@
+#include "AmpPanel.h"
 #include "ImageResources.h"
 #include "RasterTestSupport.h"
 
@@ -84,10 +85,10 @@ TEST(ImageResources, ArtworkHasTheSizesAndColourTypesOfThePanel)
         int colorType; // 2 RGB, 6 RGB with alpha
     };
     const Case cases[] = {
-        {100, "img/tarnwell_switch.png", 30, 60, 6},
-        {101, "img/tarnwell_knob.png", 36, 2340, 6},
-        {102, "img/background.png", 432, 357, 2},
-        {103, "img/tarnwell_about.png", 391, 221, 6},
+        {AmpPanel::SwitchImageId, AmpPanel::SwitchImageName, 30, 60, 6},
+        {AmpPanel::KnobImageId, AmpPanel::KnobImageName, 36, 2340, 6},
+        {AmpPanel::BackgroundImageId, AmpPanel::BackgroundImageName, 432, 357, 2},
+        {AmpPanel::AboutImageId, AmpPanel::AboutImageName, 391, 221, 6},
     };
     for (const Case& c : cases) {
         const IResourceBytes bytes = FindImageResource(nullptr, "PNG", c.id);
