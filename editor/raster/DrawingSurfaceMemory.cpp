@@ -1,4 +1,4 @@
-#include "DrawingSurface.h"
+#include "CreateDrawingSurface.h"
 #include "IMemorySurface.h"
 
 #include <new>

@@ -1,5 +1,5 @@
 #include "IGraphicsRaster.h"
-#include "DrawingSurface.h"
+#include "CreateDrawingSurface.h"
 #include "IBitmapCache.h"
 #include "IBlit.h"
 #include "RasterShapes.h"

@@ -1,5 +1,7 @@
 #include "EditorInputWin32.h"
 
+namespace win32 {
+
 int TranslateVirtualKey(WPARAM virtualKey)
 {
     switch (virtualKey) {
@@ -39,3 +41,5 @@ int WheelSteps(WPARAM wParam, int& remainder)
     remainder -= steps * WHEEL_DELTA;
     return steps;
 }
+
+} // namespace win32

@@ -1,11 +1,13 @@
 // The editor as a Win32 child window of the host's window: opening and closing,
 // the window procedure, the redraw timer and painting from the pixel surface.
-#include "EditorWindowWin32.h"
+#include "EditorNativeWin32.h"
 
 #include "EditorInputWin32.h"
 #include "IEffectBase.h"
 
 #include <windowsx.h>
+
+using namespace win32;
 
 namespace {
 
@@ -244,6 +246,8 @@ void IEditorWindow::Native::ReleaseWindowClass()
     ReleaseEditorWindowClass();
 }
 
+namespace win32 {
+
 namespace {
 // The class is shared by every editor of the process; a host may open editors
 // of different instances from different threads.
@@ -288,3 +292,5 @@ int EditorWindowClassUsers()
     ReleaseSRWLockShared(&classLock);
     return users;
 }
+
+} // namespace win32

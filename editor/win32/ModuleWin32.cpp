@@ -1,6 +1,6 @@
 // The library's own module: where the window class is registered and the image
 // resources live.
-#include "EditorWindowWin32.h"
+#include "EditorNativeWin32.h"
 
 #include "ImageResources.h"
 

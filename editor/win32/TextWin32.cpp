@@ -1,5 +1,5 @@
 // Text drawn with GDI straight into the drawing surface.
-#include "EditorWindowWin32.h"
+#include "EditorNativeWin32.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 #include "AmpPanel.h"
 #include "EditorInputWin32.h"
 #include "EditorTestSupport.h"
-#include "EditorWindowWin32.h"
+#include "EditorNativeWin32.h"
 #include "IControl.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <string>
 
 using namespace wintest;
+using namespace win32;
 
 namespace {
 

@@ -2,7 +2,7 @@
 // against the editor's own surface, text into the surface, resizing, visuals,
 // the folders and the web-page opener.
 #include "X11TestSupport.h"
-#include "X11Native.h"
+#include "EditorNativeX11.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

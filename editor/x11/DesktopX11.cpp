@@ -2,7 +2,7 @@
 // folders, and web pages through the desktop's opener. Without a dialog
 // toolkit there is no file or colour chooser to show: those ask nothing and
 // answer "cancelled".
-#include "X11Native.h"
+#include "EditorNativeX11.h"
 
 #include <dlfcn.h>
 #include <spawn.h>

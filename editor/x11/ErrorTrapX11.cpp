@@ -9,7 +9,7 @@
 // table of error converters before it calls the process-wide handler; a
 // converter that answers False drops the error there. The trap puts its own
 // converter in every slot of this connection's table.
-#include "X11Native.h"
+#include "EditorNativeX11.h"
 
 // The per-connection converter table is set through Xlib's internal header;
 // only this file includes it.

@@ -1,6 +1,6 @@
 // The small native services of the editor: folders, the file and colour
 // dialogs and a confirmed web page.
-#include "EditorWindowWin32.h"
+#include "EditorNativeWin32.h"
 
 #include <commdlg.h>
 #include <shellapi.h>
@@ -37,6 +37,8 @@ UINT_PTR CALLBACK ColorDialogHook(HWND dialog, UINT message, WPARAM, LPARAM lPar
 
 } // namespace
 
+namespace win32 {
+
 void FolderOfPath(const char* path, char* out, int outSize)
 {
     if (out && outSize > 0) out[0] = '\0';
@@ -61,6 +63,10 @@ void ModuleFolder(HMODULE module, char* out, int outSize)
     if (length == 0 || length >= sizeof path) return;
     FolderOfPath(path, out, outSize);
 }
+
+} // namespace win32
+
+using namespace win32;
 
 void IEditorWindow::HostDirectory(char* out, int outSize) { ModuleFolder(nullptr, out, outSize); }
 

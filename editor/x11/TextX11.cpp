@@ -1,7 +1,7 @@
 // Text with the X server's core fonts: the value-entry font, and WriteText,
 // which draws into the surface like any other drawing operation, so the text
 // reaches the screen with the next presented area.
-#include "X11Native.h"
+#include "EditorNativeX11.h"
 
 #include <algorithm>
 #include <bit>

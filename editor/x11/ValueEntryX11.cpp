@@ -4,7 +4,7 @@
 // a right click cancels; the field is a child window of the editor's, so the
 // panel's redraws never paint over it. While it is open it holds the keyboard
 // focus, so typing works wherever the pointer is.
-#include "X11Native.h"
+#include "EditorNativeX11.h"
 
 #include "IControl.h"
 #include "IParameter.h"

@@ -2,7 +2,7 @@
 // own display connection, opened with the window and closed with it, and does
 // all its X work on the thread that calls the dispatcher: opening, closing and
 // the idle calls, which drain the event queue and redraw at the frame rate.
-#include "X11Native.h"
+#include "EditorNativeX11.h"
 
 #include "IControl.h"
 #include "ImageResources.h"

@@ -12,12 +12,15 @@ class IControl;
 class IEffectBase;
 class IParameter;
 
+// The window layer's own names and helpers live in namespace win32.
+namespace win32 {
 // Every editor window of the process shares one class; its name and the id of
 // the redraw timer.
 inline constexpr const char* kEditorWindowClass = "TarnwellWndClass";
 inline constexpr const char* kEditorWindowTitle = "Tarnwell";
 inline constexpr UINT_PTR kRedrawTimerId = 2;
 inline constexpr int kEntryBoxId = 99;
+} // namespace win32
 
 struct IEditorWindow::Native {
     explicit Native(IEditorWindow& owner) : editor(owner) {}
@@ -64,6 +67,8 @@ struct IEditorWindow::Native {
     HINSTANCE Module() const;
 };
 
+namespace win32 {
+
 // Registers the class for the first user and unregisters it after the last;
 // process-wide and safe from any thread.
 bool AcquireEditorWindowClass(HINSTANCE module);
@@ -74,3 +79,5 @@ int EditorWindowClassUsers();
 // is unknown, has no backslash, ends in one, or does not fit into outSize.
 void ModuleFolder(HMODULE module, char* out, int outSize);
 void FolderOfPath(const char* path, char* out, int outSize);
+
+} // namespace win32

@@ -1,7 +1,7 @@
 // Typing a parameter's value: an EDIT box over a knob, a drop-down list for a
 // parameter with value texts. The box's own procedure is subclassed to notice
 // focus, Enter and Escape and a pick; the core's tick applies or drops the entry.
-#include "EditorWindowWin32.h"
+#include "EditorNativeWin32.h"
 
 #include "IControl.h"
 #include "IEffectBase.h"
@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+
+using namespace win32;
 
 void IEditorWindow::EditParameterText(IControl* control, IParameter* parameter)
 {

@@ -95,7 +95,7 @@ bool TrapErrors(Display* display);
 void ReleaseErrorTrap(Display* display);
 unsigned long ErrorCount(Display* display);
 
-// The value-entry field or list (X11ValueEntry.cpp).
+// The value-entry field or list (ValueEntryX11.cpp).
 bool CreateValueEntry(IEditorWindow::Native& n, const IControl& control, const IParameter& parameter,
                       const std::string& current);
 void DestroyValueEntry(IEditorWindow::Native& n);
@@ -105,7 +105,7 @@ void ClickValueEntry(IEditorWindow& editor, IEditorWindow::Native& n, int x, int
 void HoverValueEntry(IEditorWindow::Native& n, int x, int y);
 void TypeIntoValueEntry(IEditorWindow& editor, IEditorWindow::Native& n, XKeyEvent& e);
 
-// WriteText's font and GC (X11Text.cpp).
+// WriteText's font and GC (TextX11.cpp).
 void ReleaseTextResources(IEditorWindow::Native& n);
 
 // Web-page openers that have finished are reaped.

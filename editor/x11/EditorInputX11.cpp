@@ -1,5 +1,5 @@
 // How X input becomes the editor's: key codes and mouse button state.
-#include "X11Native.h"
+#include "EditorNativeX11.h"
 
 #include <X11/keysym.h>
 
