@@ -530,8 +530,12 @@ TEST(TypedNumbers, ReadTheSameInEveryLocaleOrNotAtAll)
 TEST_F(CoreTest, ChangeSizeDropsTheControlsAndTellsThePlugin)
 {
     Attach();
+    editor->OpenValueEntry(knobB);
+    ASSERT_TRUE(editor->ValueEntryIsOpen());
     editor->HandleMouseDown(110, 110, LeftButton());
     editor->ChangeSize(300, 200);
+    EXPECT_FALSE(editor->ValueEntryIsOpen()) << "no box may point at a control that went";
+    EXPECT_EQ(editor->boxesDestroyed, 1);
     EXPECT_EQ(editor->Width(), 300);
     EXPECT_EQ(editor->EditorHeight(), 200);
     EXPECT_EQ(editor->ControlCount(), 0);

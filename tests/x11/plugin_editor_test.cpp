@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -246,6 +247,55 @@ TEST_F(OpenEditor, TypedValueCommitsOnEnter)
         EXPECT_EQ(Gestures(plugin.Traffic()), expected) << c.typed;
     }
     EXPECT_EQ(plugin.ShowsPanel(screen, editor), "");
+}
+
+// Everything a user does in one session, as the host records it: every change
+// inside a matched begin-edit and end-edit of its parameter, nothing nested,
+// nothing left open, up to closing the editor in the middle of a drag.
+TEST_F(OpenEditor, EveryChangeOfAWholeSessionSitsInsideItsOwnGesture)
+{
+    screen.Click(editor, SwitchX, SwitchY); // switch click
+    EXPECT_TRUE(plugin.IdleUntil([&] { return plugin.Value(4) == 0.0f; }));
+    plugin.Plugin().SetParameter(3, 0.8f);
+    screen.Click(editor, HighX, KnobY); // double-click
+    screen.Click(editor, HighX, KnobY);
+    EXPECT_TRUE(plugin.IdleUntil([&] { return plugin.Value(3) == 0.5f; }));
+    Pause(450);
+    screen.Click(editor, LowX, KnobY, Button4); // wheel
+    EXPECT_TRUE(plugin.IdleUntil([&] { return std::fabs(plugin.Value(2) - 0.51f) < 1e-6f; }));
+
+    screen.Click(editor, LevelX, KnobY, Button3); // typed value
+    ASSERT_NE(EntryWindow(), 0u);
+    screen.Type("0.25");
+    screen.Tap(XK_Return);
+    EXPECT_TRUE(EntryGone());
+    EXPECT_TRUE(plugin.IdleUntil([&] { return plugin.Value(0) == 0.25f; }));
+
+    screen.Click(editor, SwitchX, SwitchY, Button3); // pick from the list
+    ASSERT_NE(EntryWindow(), 0u);
+    screen.Tap(XK_Down);
+    screen.Tap(XK_Return);
+    EXPECT_TRUE(EntryGone());
+    EXPECT_TRUE(plugin.IdleUntil([&] { return plugin.Value(4) == 1.0f; }));
+
+    screen.MoveTo(editor, DriveX, KnobY); // a right press over another knob during a drag
+    screen.Press(Button1);
+    screen.MoveTo(editor, HighX, KnobY - 10);
+    EXPECT_TRUE(plugin.IdleUntil([&] { return plugin.Value(1) > 0.5f; }));
+    screen.Press(Button3);
+    screen.Release(Button3);
+    plugin.IdleFor(60);
+    EXPECT_EQ(screen.OnlyChild(editor), 0u) << "the right press opened nothing";
+    screen.MoveTo(editor, HighX, KnobY - 20);
+    plugin.IdleFor(60);
+    plugin.Close(); // and the editor goes before the release
+    screen.Release(Button1);
+
+    const std::vector<std::string> g = Gestures(plugin.Traffic());
+    EXPECT_EQ(EditBracketFault(g), "") << ::testing::PrintToString(g);
+    EXPECT_EQ(std::count(g.begin(), g.end(), "begin 3"), 2) << "the double-click's first click, then its own";
+    EXPECT_EQ(std::count(g.begin(), g.end(), "begin 1"), 1) << "the drag";
+    EXPECT_EQ(g.back(), "end 1");
 }
 
 // Hosts forward no key presses to a plug-in's window: the field takes the
