@@ -7,10 +7,16 @@
 #include "IControl.h"
 #include "IOffscreenEditor.h"
 #include "IVstEffect.h"
+#include "ImageDecoders.h"
+#include "ImageResample.h"
 #include "Instance.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -22,11 +28,13 @@ using benchmark::State;
 constexpr const char* DecodeImages = "editor/decode_images_cold";
 constexpr const char* FullRedraw = "editor/full_panel_redraw";
 constexpr const char* KnobRedraw = "editor/one_knob_redraw";
+constexpr const char* Prepare150 = "editor/prepare_150_from_2x";
 
 // Targets on the reference machine.
 constexpr double DecodeTargetSeconds = 20e-3;
 constexpr double FullRedrawTargetSeconds = 1e-3;
 constexpr double KnobTargetSeconds = 20e-6;
+constexpr double Prepare150TargetSeconds = 60e-3;
 
 const IRectangle WholePanel{0, 0, AmpPanel::Width, AmpPanel::Height};
 
@@ -41,6 +49,28 @@ constexpr PanelImage PanelImages[] = {
     {AmpPanel::KnobImageId, AmpPanel::KnobImageName, AmpPanel::KnobFrames},
     {AmpPanel::AboutImageId, AmpPanel::AboutImageName, AmpPanel::AboutFrames},
 };
+
+// The 2x images and their frame sizes at 150 % (the 1x sizes times 1.5, halves
+// rounded up), read from the source tree's resources/.
+struct ImageAt150 {
+    const char* file;
+    int frames;
+    int frameWidth;
+    int frameHeight;
+};
+constexpr ImageAt150 ImagesAt150[] = {
+    {"background@2x.png", 1, 648, 536},
+    {"tarnwell_knob@2x.png", AmpPanel::KnobFrames, 54, 54},
+    {"tarnwell_switch@2x.png", AmpPanel::SwitchFrames, 45, 45},
+    {"tarnwell_about@2x.png", AmpPanel::AboutFrames, 587, 332},
+};
+
+std::unique_ptr<IMemorySurface> DecodePngFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return std::unique_ptr<IMemorySurface>(DecodePng(bytes.data(), bytes.size()));
+}
 
 void CountCalls(State& state)
 {
@@ -158,6 +188,33 @@ void KnobRedrawBenchmark(State& state)
     CountCalls(state);
 }
 
+// The four panel images at 150 %, resampled from the 2x set decoded beforehand.
+void Prepare150Benchmark(State& state)
+{
+    std::vector<std::unique_ptr<IMemorySurface>> sources;
+    for (const ImageAt150& image : ImagesAt150) {
+        const std::string path = std::string(TARNWELL_BENCH_RESOURCES_DIR) + "/" + image.file;
+        sources.push_back(DecodePngFile(path));
+        if (!sources.back()) {
+            state.SkipWithError(("cannot decode " + path).c_str());
+            return;
+        }
+    }
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            const ImageAt150& image = ImagesAt150[i];
+            const std::unique_ptr<IMemorySurface> scaled(
+                ResampleStrip(*sources[i], image.frames, image.frameWidth, image.frameHeight));
+            if (!scaled) {
+                state.SkipWithError((std::string("resampling ") + image.file + " failed").c_str());
+                return;
+            }
+            benchmark::DoNotOptimize(scaled->Pixels());
+        }
+    }
+    CountCalls(state);
+}
+
 void PrintRow(const SummaryReporter& reporter, const char* title, const char* name, double scale, const char* unit,
               double target)
 {
@@ -178,6 +235,7 @@ void RegisterEditorBenchmarks(const Configure& configure)
     configure(benchmark::RegisterBenchmark(DecodeImages, &DecodeBenchmark));
     configure(benchmark::RegisterBenchmark(FullRedraw, &FullRedrawBenchmark));
     configure(benchmark::RegisterBenchmark(KnobRedraw, &KnobRedrawBenchmark));
+    configure(benchmark::RegisterBenchmark(Prepare150, &Prepare150Benchmark));
 }
 
 void PrintEditorSummary(const SummaryReporter& reporter)
@@ -186,6 +244,7 @@ void PrintEditorSummary(const SummaryReporter& reporter)
     PrintRow(reporter, "decode the four images (cache cleared)", DecodeImages, 1e3, "ms", DecodeTargetSeconds);
     PrintRow(reporter, "full-panel redraw (all controls dirty)", FullRedraw, 1e6, "us", FullRedrawTargetSeconds);
     PrintRow(reporter, "one knob: host value to pixels", KnobRedraw, 1e6, "us", KnobTargetSeconds);
+    PrintRow(reporter, "prepare the four images at 150 % from 2x", Prepare150, 1e3, "ms", Prepare150TargetSeconds);
 }
 
 } // namespace bench

@@ -1,7 +1,8 @@
 #pragma once
 // The editor's figures: decoding the panel's images, redrawing the whole panel
 // and redrawing one knob after a parameter change, all in the headless editor
-// with the plug-in's own images and draw pass.
+// with the plug-in's own images and draw pass; and resampling the 2x images to
+// the sizes of 150 %.
 #include "SummaryReporter.h"
 
 #include <benchmark/benchmark.h>

@@ -50,10 +50,11 @@ void Usage()
         "       tarnwell-bench --callgrind-run[=SECONDS]\n"
         "Timings of the plug-in through the VST 2 host path at 44100 Hz, 512-frame blocks,\n"
         "then a summary, the editor's figures included (decoding the panel's images, a\n"
-        "full-panel redraw, one knob from a parameter change to the pixels; --editor runs\n"
-        "those alone). --check-alloc counts heap allocations while processing (exit 1\n"
-        "if any); --callgrind-run processes SECONDS (default 2) of Dirty then Clean for\n"
-        "valgrind --tool=callgrind (see callgrind.sh beside the sources).");
+        "full-panel redraw, one knob from a parameter change to the pixels, the four images\n"
+        "made at 150 % from the 2x set; --editor runs those alone). --check-alloc counts\n"
+        "heap allocations while processing (exit 1 if any); --callgrind-run processes\n"
+        "SECONDS (default 2) of Dirty then Clean for valgrind --tool=callgrind (see\n"
+        "callgrind.sh beside the sources).");
 }
 
 } // namespace
