@@ -86,6 +86,9 @@ Setting SettingOf(std::string_view line)
 // bytes no text has.
 std::optional<std::vector<std::string>> ReadSettingLines(const fs::path& file)
 {
+    // Opening a pipe or a device could wait forever on the host's thread.
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return std::nullopt;
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
     std::string text(kMostFileBytes + 1, '\0');

@@ -15,6 +15,10 @@
 #include <random>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -176,6 +180,21 @@ TEST_F(ScaleSettingTest, AFolderThatCannotBeMade)
     EXPECT_EQ(ReadChosenScale(impossible), std::nullopt);
     EXPECT_FALSE(WriteChosenScale(fs::path(), 2.0));
     EXPECT_EQ(ReadChosenScale(fs::path()), std::nullopt);
+}
+
+TEST_F(ScaleSettingTest, SomethingElseWhereTheFileShouldBe)
+{
+    fs::create_directory(File());
+    EXPECT_EQ(ReadChosenScale(folder), std::nullopt);
+    EXPECT_FALSE(WriteChosenScale(folder, 2.0));
+    EXPECT_TRUE(fs::is_directory(File()));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"editor.cfg"}) << "a temporary file stayed";
+#ifndef _WIN32
+    // A pipe would block the reader until someone writes to it.
+    fs::remove(File());
+    ASSERT_EQ(mkfifo(File().c_str(), 0600), 0);
+    EXPECT_EQ(ReadChosenScale(folder), std::nullopt);
+#endif
 }
 
 #ifdef _WIN32
