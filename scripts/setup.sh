@@ -37,7 +37,7 @@ PACKAGES=(
     libpng-dev zlib1g-dev libjpeg-dev libsndfile1-dev libsamplerate0-dev
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine64 xvfb xauth valgrind dpkg-dev ca-certificates
-    libx11-dev libxtst-dev
+    libx11-dev libxtst-dev x11-xserver-utils
     jackd2 libjack-jackd2-dev
     python3-pil python3-numpy fonts-dejavu-core fonts-lobstertwo fonts-urw-base35
 )

@@ -75,6 +75,14 @@ rm -rf "$WINEPREFIX"
 for t in $(find build/win/tests -name '*_tests.exe' -type f | sort); do
     run_suite "windows $(basename "$t")" xvfb-run -a "$wine" "$t"
 done
+# The scale test again on a screen at 192 DPI (200 %), in a prefix of its own:
+# Wine reads LogPixels when a process starts, and the registry is written when
+# the prefix's server ends.
+prefix200="$root/build/wineprefix-200"
+rm -rf "$prefix200"
+run_suite "windows win32_scale_tests at 192 DPI" env WINEPREFIX="$prefix200" TARNWELL_EXPECT_SCALE=2 bash -c '
+    "$1" reg add "HKCU\\Control Panel\\Desktop" /v LogPixels /t REG_DWORD /d 192 /f && wineserver -w &&
+    xvfb-run -a "$1" build/win/tests/win32_scale_tests.exe' scale "$wine"
 if [ -x build/native/tests/windows_checks ]; then
     run_suite "windows_checks" env TARNWELL_WIN_BUILD="$root/build/win" TARNWELL_NATIVE_BUILD="$root/build/native" \
         TARNWELL_WINE="$wine" build/native/tests/windows_checks
