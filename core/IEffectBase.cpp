@@ -112,6 +112,7 @@ void IEffectBase::DeliverHostCalls()
             case IHostCall::Automate: HostAutomate(call.index, call.value); break;
             case IHostCall::EndEdit: HostEndEdit(call.index); break;
             case IHostCall::UpdateDisplay: HostUpdateDisplay(); break;
+            case IHostCall::SizeWindow: HostSizeWindow(call.index, static_cast<int>(call.value)); break;
             }
         }
         batch.clear();

@@ -69,6 +69,9 @@ public:
     virtual bool SendMidiListToHost(const IMidiMessage* messages, int count) = 0;
     // The host should read every value, name and program name again.
     virtual void HostUpdateDisplay() {}
+    // The editor's window wants this size (device pixels); hosts that can,
+    // resize their frame.
+    virtual void HostSizeWindow(int, int) {}
 
     // Plain operations.
     int ParameterCount() const { return parameters.Count(); }

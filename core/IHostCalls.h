@@ -6,10 +6,10 @@
 // holds that lock for a whole block, so they are queued in order and sent only
 // once the lock is free (IEffectBase::DeliverHostCalls).
 struct IHostCall {
-    enum Kind { BeginEdit, Automate, EndEdit, UpdateDisplay };
+    enum Kind { BeginEdit, Automate, EndEdit, UpdateDisplay, SizeWindow };
     Kind kind = UpdateDisplay;
-    int index = 0;      // the parameter, for the edit calls
-    double value = 0.0; // the normalised value, for Automate
+    int index = 0;      // the parameter, for the edit calls; the width for SizeWindow
+    double value = 0.0; // the normalised value, for Automate; the height for SizeWindow
 };
 
 // The queue behind the plug-in's lock; the plug-in base owns one.

@@ -7,6 +7,11 @@
 void AmpPanel::Build(IEditorGraphics& editor)
 {
     IEffectBase* plugin = editor.Plugin();
+    // The artwork drawn at twice the size, for the scales other than 100 %.
+    editor.SetDoubleSizeImage(BackgroundImageId, BackgroundImage2xId, BackgroundImage2xName);
+    editor.SetDoubleSizeImage(SwitchImageId, SwitchImage2xId, SwitchImage2xName);
+    editor.SetDoubleSizeImage(KnobImageId, KnobImage2xId, KnobImage2xName);
+    editor.SetDoubleSizeImage(AboutImageId, AboutImage2xId, AboutImage2xName);
     editor.SetBackground(BackgroundImageId, BackgroundImageName);
 
     const IBitmapStrip switchStrip = editor.LoadStrip(SwitchImageId, SwitchImageName, SwitchFrames);

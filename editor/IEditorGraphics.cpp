@@ -2,6 +2,7 @@
 
 #include "IBitmapControls.h"
 #include "IControl.h"
+#include "EditorScale.h"
 #include "IEffectBase.h"
 #include "IParameter.h"
 #include "TypedNumber.h"
@@ -69,6 +70,7 @@ void IEditorGraphics::SetBackground(int id, const char* name)
     background->AttachToEditor(this);
     ListChangeScope hold(plugin);
     controls.insert(controls.begin(), background);
+    hasBackground = true;
 }
 
 bool IEditorGraphics::VerticalLine(const IColorARGB& color, int x, int yLow, int yHigh)
@@ -168,6 +170,12 @@ void IEditorGraphics::HandleMouseDown(int x, int y, const IMouseKeys& keys, IMou
     mouseX = x;
     mouseY = y;
     IControl* control = controls[static_cast<std::size_t>(i)];
+    if (button == IMouseButton::Right && hasBackground && i == 0) {
+        // The panel's own menu: its size.
+        ReleaseMouse();
+        OpenScaleMenu(x, y);
+        return;
+    }
     // The gesture opens before the control acts, so a switch's change is inside it.
     if (button == IMouseButton::Left && control->ParamIndex() >= 0 && plugin) {
         gestureParam = control->ParamIndex();
@@ -330,4 +338,48 @@ void IEditorGraphics::CommitValueEntry()
         if (parameter->NegatesDisplay()) v = -v;
     }
     control->SetValueFromUserInput(parameter->ToNormalized(v));
+}
+
+int IEditorGraphics::EditorWidth() const { return DeviceLength(width, scale); }
+int IEditorGraphics::EditorHeight() const { return DeviceLength(height, scale); }
+
+void IEditorGraphics::SetHostScale(double factor)
+{
+    hostScale = NearestScaleStep(factor);
+    UpdateScale();
+}
+
+void IEditorGraphics::SetSystemScale(double factor)
+{
+    systemScale = NearestScaleStep(factor);
+    UpdateScale();
+}
+
+void IEditorGraphics::SetUserScale(std::optional<double> choice)
+{
+    if (choice) choice = NearestScaleStep(*choice);
+    userScale = choice;
+    UpdateScale();
+}
+
+void IEditorGraphics::ChooseScale(std::optional<double> choice)
+{
+    SetUserScale(choice);
+    RememberUserScale();
+}
+
+void IEditorGraphics::UpdateScale()
+{
+    const double next = userScale ? *userScale : hostScale ? *hostScale : systemScale;
+    if (next == scale) return;
+    CloseValueEntry(); // placed and sized for the old scale
+    scale = next;
+    ScaleChanged();
+    if (!plugin) return;
+    plugin->RefreshEditorRect();
+    // An open window asks its host for a frame of the new size.
+    if (IsWindowOpen()) {
+        plugin->QueueHostCall({IHostCall::SizeWindow, EditorWidth(), static_cast<double>(EditorHeight())});
+        plugin->DeliverHostCalls();
+    }
 }

@@ -2,6 +2,7 @@
 #include "IEditorTypes.h"
 #include "IEffectEditor.h"
 
+#include <optional>
 #include <vector>
 
 class IEffectBase;
@@ -66,15 +67,28 @@ public:
     virtual IBitmapStrip ScaledCopy(const IBitmapStrip& strip, int w, int h) = 0;
     virtual IBitmapStrip CroppedCopy(const IBitmapStrip& strip, const IRectangle& rect) = 0;
     virtual void SetBackground(int id, const char* name);
+    // Where image `id` is drawn at twice the size, for scales other than 1
+    // (the raster layer's business; others ignore it).
+    virtual void SetDoubleSizeImage(int, int, const char*) {}
     virtual bool VerticalLine(const IColorARGB& color, int x, int yLow, int yHigh);
     virtual bool HorizontalLine(const IColorARGB& color, int y, int xLow, int xHigh);
     virtual void KeepImage(const IBitmapStrip& strip) = 0;
     virtual void DropImage(const IBitmapStrip& strip) = 0;
     virtual IPixelSurface* LoadResourceImage(int id, const char* name) = 0;
 
-    // The editor interface the plug-in core sees.
-    int EditorWidth() const override { return width; }
-    int EditorHeight() const override { return height; }
+    // The editor interface the plug-in core sees: sizes in device pixels.
+    int EditorWidth() const override;
+    int EditorHeight() const override;
+    void SetHostScale(double factor) override;
+
+    // The scale, from 1 to 3 in steps of a quarter: the user's choice, else the
+    // host's announcement, else the system's. Geometry stays in panel units;
+    // only the raster and window layers work in device pixels.
+    double Scale() const { return scale; }
+    void SetSystemScale(double factor);
+    // The user's choice from the panel's menu; none follows the host.
+    void SetUserScale(std::optional<double> choice);
+    std::optional<double> UserScale() const { return userScale; }
     void ApplyParameterFromPlugin(int index, double value, bool isNormalized) override;
 
     // Plain operations.
@@ -96,6 +110,10 @@ public:
     void HandleDoubleClick(int x, int y, const IMouseKeys& keys);
     void HandleWheel(int x, int y, const IMouseKeys& keys, int steps);
     void HandleKey(int x, int y, int key);
+    // The user picked from the scale menu (none: follow the host): applied, and
+    // remembered for the user in the settings file.
+    void ChooseScale(std::optional<double> choice);
+
     // The one place that ends what the mouse holds: the window went or lost the
     // mouse, the controls go, or the editor does. An open gesture ends for the host.
     void ReleaseMouse();
@@ -136,6 +154,14 @@ public:
 
 protected:
     void DeleteControls();
+    // The scale changed: the layers resize their surface and window and redraw.
+    virtual void ScaleChanged() {}
+    // A right click on the panel's background: the layer shows the scale menu
+    // at (x, y) and answers with ChooseScale.
+    virtual void OpenScaleMenu(int, int) {}
+    // Keeps the user's choice for every instance (the window layers write the
+    // user's settings file; an editor without a window remembers nothing).
+    virtual void RememberUserScale() {}
     // The window layer's part of the value box: write a text into it, read what
     // it holds (the typed text or the list's pick), take it off the screen.
     virtual void ShowValueEntryText(const char*) {}
@@ -148,6 +174,7 @@ protected:
     int width = 0;
     int height = 0;
     int frameRate = 24;
+    bool hasBackground = false;
     int captureIndex = -1;
     IMouseButton captureButton = IMouseButton::Left;
     int gestureParam = -1;
@@ -156,6 +183,12 @@ protected:
 
 private:
     void CommitValueEntry();
+    void UpdateScale();
+
+    double scale = 1.0;
+    double systemScale = 1.0;
+    std::optional<double> hostScale;
+    std::optional<double> userScale;
 
     IControl* entryControl = nullptr;
     IParameter* entryParameter = nullptr;

@@ -25,13 +25,20 @@
 //   window exists, inside or outside a paint; with no window it returns false.
 //   A paint or expose request of the window system is answered from the
 //   surface, whatever the value box is doing.
+// - Scale. The core's geometry is in panel units. The layer's window, its
+//   surface (through the raster layer) and its value box are in device pixels:
+//   panel units times Scale(). It converts every pointer position to panel
+//   units (PanelCoordinate) and every area it presents to device pixels
+//   (DeviceCover); it reads the system's scale and the user's choice when it
+//   opens and in RefreshScale, and in ScaleChanged resizes its window (and the
+//   host's inner frames) to the new size.
 // - Input. Presses and releases go to HandleMouseDown/HandleMouseUp with the
 //   button; the core decides which press holds the mouse. Wheel steps are whole
 //   notches, finer deltas added up until they make one.
 // - The value box: EditParameterText opens it and reports ValueEntryOpened; the
 //   layer sets the entry state from what the user does (Typing, Commit,
-//   Cancel) and implements Show/Read/DestroyValueEntry*. While it is open it
-//   has the keyboard.
+//   Cancel) and implements Show/Read/DestroyValueEntry*. On Linux it takes the
+//   keyboard focus while it is open, since hosts pass no keys on.
 // - When the window goes, whether the host closes the editor, destroys its own
 //   window, opens the editor again or another window takes the mouse, the layer
 //   calls ReleaseMouse (which ends an open gesture for the host) and closes the
@@ -57,7 +64,12 @@ public:
     IPixelSurface* LoadResourceImage(int id, const char* name) override;
     void EditorIdle() override;
 
+    void RefreshScale() override;
+
 protected:
+    void ScaleChanged() override;
+    void OpenScaleMenu(int x, int y) override;
+    void RememberUserScale() override;
     void ShowValueEntryText(const char* text) override;
     void ReadValueEntryText(char* out, int outSize) override;
     void DestroyValueEntryWindow() override;

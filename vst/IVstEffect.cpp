@@ -73,6 +73,15 @@ std::intptr_t IVstEffect::HostEndEdit(int index) { return CallHost(audioMasterEn
 
 void IVstEffect::HostUpdateDisplay() { CallHost(audioMasterUpdateDisplay); }
 
+void IVstEffect::HostSizeWindow(int width, int height)
+{
+    // Only a host that says it can; one that refuses still shows the editor's
+    // own window at its new size.
+    char capability[] = "sizeWindow";
+    if (CallHost(audioMasterCanDo, 0, 0, capability) != 1) return;
+    CallHost(audioMasterSizeWindow, width, height);
+}
+
 int IVstEffect::HostSamplePos()
 {
     const auto* info = reinterpret_cast<const VstTimeInfo*>(CallHost(audioMasterGetTime, 0, 0));

@@ -25,6 +25,7 @@ public:
     bool SendMidiToHost(const IMidiMessage& message) override;
     bool SendMidiListToHost(const IMidiMessage* messages, int count) override;
     void HostUpdateDisplay() override;
+    void HostSizeWindow(int width, int height) override;
 
     bool ForwardEventToHost(VstEvent* event);
     AEffect* EffectRecord() { return &effectRecord; }

@@ -132,6 +132,9 @@ VstIntPtr IVstEffect::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value,
         return 0;
     case effEditGetRect:
         if (!ptr || !editor) return 0;
+        // The size follows the scale, which the user or the system may have changed.
+        editor->RefreshScale();
+        RefreshEditorRect();
         *static_cast<ERect**>(ptr) = &editorRect;
         return 1;
     case effEditOpen:
@@ -177,6 +180,12 @@ VstIntPtr IVstEffect::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value,
     case effGetProductString:
         return CopyToHost(text, kVstMaxProductStrLen, productName);
     case effVendorSpecific:
+        // A host announcing the scale of its windows ('PreS', 'AeCs', the factor in opt).
+        if (index == FourCharCode('P', 'r', 'e', 'S') && value == FourCharCode('A', 'e', 'C', 's')) {
+            if (!editor) return 0;
+            editor->SetHostScale(static_cast<double>(opt));
+            return 1;
+        }
         if (index != effGetParamDisplay || !text) return 0;
         if (value >= 0 && value < ParameterCount())
             FormatNormalizedForHost(*Parameter(static_cast<int>(value)), static_cast<double>(opt), text);

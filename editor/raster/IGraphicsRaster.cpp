@@ -1,7 +1,9 @@
 #include "IGraphicsRaster.h"
 #include "CreateDrawingSurface.h"
+#include "EditorScale.h"
 #include "IBitmapCache.h"
 #include "IBlit.h"
+#include "ImageResample.h"
 #include "RasterShapes.h"
 #include "RasterTransforms.h"
 
@@ -30,16 +32,74 @@ IGraphicsRaster::~IGraphicsRaster() = default;
 
 void IGraphicsRaster::CreateSurface()
 {
-    surface.reset(CreateDrawingSurface(width, height));
+    surface.reset(CreateDrawingSurface(EditorWidth(), EditorHeight()));
     scratch.reset(new (std::nothrow) IMemorySurface());
 }
 
-bool IGraphicsRaster::ResizeSurface(int w, int h) { return surface && surface->Resize(w, h); }
+bool IGraphicsRaster::ResizeSurface(int w, int h)
+{
+    return surface && surface->Resize(DeviceLength(w, Scale()), DeviceLength(h, Scale()));
+}
+
+void IGraphicsRaster::SetDoubleSizeImage(int id, int doubleSizeId, const char* doubleSizeName)
+{
+    doubleSizeImages[id] = {doubleSizeId, doubleSizeName ? doubleSizeName : ""};
+}
+
+namespace {
+// Cache keys of images made for a scale: beside every resource id.
+int ScaledImageKey(int id, int percent) { return (1 << 30) | ((id & 0xFFFFF) << 10) | percent; }
+} // namespace
+
+IGraphicsRaster::DeviceStrip IGraphicsRaster::DeviceImage(const IBitmapStrip& strip)
+{
+    const int frames = std::max(strip.frames, 1);
+    const int percent = static_cast<int>(std::lround(Scale() * 100.0));
+    const auto key = std::make_pair(static_cast<const IPixelSurface*>(strip.image), percent);
+    if (auto found = deviceImages.find(key); found != deviceImages.end()) return found->second;
+
+    const int frameWidth = DeviceLength(strip.width, Scale());
+    const int frameHeight = DeviceLength(strip.FrameHeight(), Scale());
+    DeviceStrip made{nullptr, frameHeight};
+    // The artwork drawn at twice the size, where the panel has it: shown as it
+    // is at 200 %, and the source of every other scale (the nearest larger set).
+    IPixelSurface* doubleSize = nullptr;
+    int id = -1;
+    if (auto origin = imageIds.find(strip.image); origin != imageIds.end()) id = origin->second;
+    if (auto twice = doubleSizeImages.find(id); twice != doubleSizeImages.end()) {
+        doubleSize = IBitmapCache::Find(twice->second.first);
+        if (!doubleSize) {
+            doubleSize = LoadResourceImage(twice->second.first, twice->second.second.c_str());
+            if (doubleSize && !IBitmapCache::Insert(twice->second.first, doubleSize)) {
+                delete doubleSize;
+                doubleSize = nullptr;
+            }
+        }
+        // Artwork of another shape than twice the image is not that image's.
+        if (doubleSize && (doubleSize->Width() != 2 * strip.width || doubleSize->Height() != 2 * strip.height))
+            doubleSize = nullptr;
+    }
+    if (doubleSize && percent == 200) {
+        made.image = doubleSize;
+    } else if (id >= 0 && (made.image = IBitmapCache::Find(ScaledImageKey(id, percent)))) {
+        // Made by another editor of the process already.
+    } else {
+        IPixelSurface* source = doubleSize ? doubleSize : strip.image;
+        IMemorySurface* resized = ResampleStrip(*source, frames, frameWidth, frameHeight);
+        if (resized && IBitmapCache::Insert(id >= 0 ? ScaledImageKey(id, percent) : -1, resized)) {
+            made.image = resized;
+        } else {
+            delete resized;
+        }
+    }
+    if (made.image) deviceImages[key] = made;
+    return made;
+}
 
 void IGraphicsRaster::BlitClipped(IPixelSurface* image, const IRectangle& dest, int srcX, int srcY,
                                   const IBlendSpec* blend)
 {
-    const IRectangle r = dest.Intersection(drawArea);
+    const IRectangle r = dest.Intersection(DeviceCover(drawArea, Scale()));
     const IBlitSetting blit = BlitSettingFor(blend);
     // 64-bit: a far-off destination must not wrap the source offset into range.
     const std::int64_t sx = std::int64_t{srcX} + r.left - dest.left;
@@ -52,7 +112,18 @@ void IGraphicsRaster::BlitClipped(IPixelSurface* image, const IRectangle& dest, 
 bool IGraphicsRaster::BlitImage(const IBitmapStrip& strip, const IRectangle& dest, int srcX, int srcY,
                                 const IBlendSpec* blend)
 {
-    BlitClipped(strip.image, dest, srcX, srcY, blend);
+    if (Scale() == 1.0 || !strip.image) {
+        BlitClipped(strip.image, dest, srcX, srcY, blend);
+        return true;
+    }
+    // The same frame of the image made for the scale, into the control's device area.
+    const DeviceStrip device = DeviceImage(strip);
+    if (!device.image) return false;
+    const int frameHeight = strip.FrameHeight();
+    const int frame = frameHeight > 0 ? srcY / frameHeight : 0;
+    const int rest = frameHeight > 0 ? srcY - frame * frameHeight : srcY;
+    BlitClipped(device.image, DeviceRect(dest, Scale()), DeviceLength(srcX, Scale()),
+                frame * device.frameHeight + DeviceLength(rest, Scale()), blend);
     return true;
 }
 
@@ -92,13 +163,16 @@ bool IGraphicsRaster::PlotPoint(const IColorARGB& color, float x, float y, const
 {
     if (!surface || !UsableCoordinate(x) || !UsableCoordinate(y)) return false;
     const IBlitSetting blit = OpaqueBlitSettingFor(blend);
+    const double s = Scale();
     IShapePainter(surface.get(), color.Packed(), blit.mode, blit.weight)
-        .Plot(static_cast<std::int64_t>(std::trunc(x + 0.5)), static_cast<std::int64_t>(std::trunc(y + 0.5)));
+        .Plot(static_cast<std::int64_t>(std::trunc(x * s + 0.5)), static_cast<std::int64_t>(std::trunc(y * s + 0.5)));
     return true;
 }
 
 bool IGraphicsRaster::SetPixel(const IColorARGB& color, int x, int y)
 {
+    x = DeviceLength(x, Scale());
+    y = DeviceLength(y, Scale());
     if (!surface || !surface->Pixels() || x < 0 || y < 0 || x >= surface->Width() || y >= surface->Height())
         return false;
     SurfaceRow(surface.get(), y)[x] = color.Packed();
@@ -110,7 +184,8 @@ bool IGraphicsRaster::StrokeLine(const IColorARGB& color, float x1, float y1, fl
 {
     if (!surface) return false;
     const IBlitSetting blit = BlitSettingFor(blend);
-    IShapePainter(surface.get(), color.Packed(), blit.mode, blit.weight).Line(x1, y1, x2, y2, antialias);
+    const auto s = static_cast<float>(Scale());
+    IShapePainter(surface.get(), color.Packed(), blit.mode, blit.weight).Line(x1 * s, y1 * s, x2 * s, y2 * s, antialias);
     return true;
 }
 
@@ -120,7 +195,8 @@ bool IGraphicsRaster::StrokeArc(const IColorARGB& color, float cx, float cy, flo
     if (!surface) return false;
     const IBlitSetting blit = OpaqueBlitSettingFor(blend);
     IShapePainter(surface.get(), color.Packed(), blit.mode, blit.weight)
-        .Arc(cx, cy, r, startAngle, endAngle, antialias);
+        .Arc(cx * static_cast<float>(Scale()), cy * static_cast<float>(Scale()), r * static_cast<float>(Scale()),
+             startAngle, endAngle, antialias);
     return true;
 }
 
@@ -129,7 +205,8 @@ bool IGraphicsRaster::StrokeCircle(const IColorARGB& color, float cx, float cy, 
 {
     if (!surface) return false;
     const IBlitSetting blit = BlitSettingFor(blend);
-    IShapePainter(surface.get(), color.Packed(), blit.mode, blit.weight).Circle(cx, cy, r, antialias);
+    const auto s = static_cast<float>(Scale());
+    IShapePainter(surface.get(), color.Packed(), blit.mode, blit.weight).Circle(cx * s, cy * s, r * s, antialias);
     return true;
 }
 
@@ -140,13 +217,15 @@ bool IGraphicsRaster::FillArea(const IColorARGB& color, const IRectangle& rect, 
     // The colour's alpha scales the weight once; the fill itself treats the
     // colour as opaque.
     if (blit.mode & BlitUseAlpha) blit.weight *= static_cast<float>(color.alpha & 0xFF) / 255.0f;
-    IShapePainter(surface.get(), color.Packed(), blit.mode & 0xFF, blit.weight)
-        .Fill(rect.left, rect.top, rect.right, rect.bottom);
+    const IRectangle r = DeviceRect(rect, Scale());
+    IShapePainter(surface.get(), color.Packed(), blit.mode & 0xFF, blit.weight).Fill(r.left, r.top, r.right, r.bottom);
     return true;
 }
 
 IColorARGB IGraphicsRaster::ReadPixel(int x, int y)
 {
+    x = DeviceLength(x, Scale());
+    y = DeviceLength(y, Scale());
     if (!surface || !surface->Pixels() || x < 0 || y < 0 || x >= surface->Width() || y >= surface->Height())
         return {0, 0, 0, 0};
     return IColorARGB::FromPacked(SurfaceRow(surface.get(), y)[x]);
@@ -165,6 +244,7 @@ IBitmapStrip IGraphicsRaster::LoadStrip(int id, const char* name, int frames)
         if (!image) return StripOf(nullptr, frames);
         IBitmapCache::Insert(id, image);
     }
+    imageIds[image] = id;
     return StripOf(image, frames);
 }
 

@@ -2,7 +2,10 @@
 #include "IEditorGraphics.h"
 #include "IMemorySurface.h"
 
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 // The editor layer that touches pixels: it owns the drawing surface the controls
 // draw into and the scratch image of BlitRotatedMask, turns image resources into
@@ -15,7 +18,9 @@ public:
 
     // A surface of the editor's size and an empty scratch image; replaces any earlier ones.
     void CreateSurface() override;
-    // Draws the strip's image from (srcX, srcY) into dest, clipped to the draw area.
+    // Draws the strip's image from (srcX, srcY) into dest, clipped to the draw
+    // area; at another scale than 1 the same part of the image made for it, in
+    // device pixels. Every drawing operation takes panel units.
     bool BlitImage(const IBitmapStrip& strip, const IRectangle& dest, int srcX, int srcY,
                    const IBlendSpec* blend) override;
     // The whole image centred on (cx, cy), turned clockwise by angle (radians)
@@ -47,19 +52,38 @@ public:
     void KeepImage(const IBitmapStrip& strip) override;
     void DropImage(const IBitmapStrip& strip) override;
 
+    // The resource holding image `id` drawn at twice the size: shown at 200 %,
+    // and the source the other scales are made from. Without one, they are
+    // made from the image itself.
+    void SetDoubleSizeImage(int id, int doubleSizeId, const char* doubleSizeName) override;
+
     IPixelSurface* Surface() const { return surface.get(); }
     IMemorySurface* Scratch() const { return scratch.get(); }
     // Drawing outside a draw pass (tools, tests) sets the clip of BlitImage itself.
     void SetDrawArea(const IRectangle& area) { drawArea = area; }
 
 protected:
-    // For the window layers' ChangeSize; true when the surface changed size.
+    // For the window layers' ChangeSize and ScaleChanged (a panel size, made
+    // device pixels); true when the surface changed size.
     bool ResizeSurface(int w, int h);
 
     std::unique_ptr<IPixelSurface> surface;
     std::unique_ptr<IMemorySurface> scratch;
 
 private:
+    // An image for the current scale: each frame frameHeight device pixels tall.
+    struct DeviceStrip {
+        IPixelSurface* image = nullptr;
+        int frameHeight = 0;
+    };
+    // Made (or loaded) once per process and scale, found again through the cache;
+    // null when it cannot be made.
+    DeviceStrip DeviceImage(const IBitmapStrip& strip);
+
+    std::map<const IPixelSurface*, int> imageIds; // resource id of every loaded image
+    std::map<int, std::pair<int, std::string>> doubleSizeImages;
+    std::map<std::pair<const IPixelSurface*, int>, DeviceStrip> deviceImages; // by image and percent
+
     // Blits image into the surface at dest, cut to the draw area with the source
     // offset moved by the same amount.
     void BlitClipped(IPixelSurface* image, const IRectangle& dest, int srcX, int srcY, const IBlendSpec* blend);

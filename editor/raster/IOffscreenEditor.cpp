@@ -22,6 +22,12 @@ void IOffscreenEditor::ChangeSize(int w, int h)
     ResizeSurface(w, h);
 }
 
+void IOffscreenEditor::ScaleChanged()
+{
+    ResizeSurface(Width(), Height());
+    MarkAllControlsDirty();
+}
+
 void IOffscreenEditor::EditParameterText(IControl*, IParameter*) {}
 
 void IOffscreenEditor::HostDirectory(char* out, int outSize) { ClearText(out, outSize); }

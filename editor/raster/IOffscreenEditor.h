@@ -24,6 +24,11 @@ public:
     void* NativeWindow() override;
     IPixelSurface* LoadResourceImage(int id, const char* name) override;
 
+protected:
+    void ScaleChanged() override;
+
+public:
+
     void* Module() const { return module; }
     void SetModule(void* m) { module = m; }
 

@@ -2,10 +2,16 @@
 // the window procedure, the redraw timer and painting from the pixel surface.
 #include "EditorNativeWin32.h"
 
+#include "DisplayScaleWin32.h"
 #include "EditorInputWin32.h"
+#include "EditorScale.h"
+#include "UserScaleSetting.h"
 #include "IEffectBase.h"
 
 #include <windowsx.h>
+
+#include <iterator>
+#include <optional>
 
 using namespace win32;
 
@@ -44,9 +50,12 @@ void* IEditorWindow::OpenEditorWindow(void* parentWindow)
         if (!AcquireEditorWindowClass(n.Module())) return nullptr;
         n.holdsClass = true;
     }
+    // The size follows the scale of the host's window.
+    SetUserScale(ReadChosenScale());
+    if (parent) SetSystemScale(WindowScale(parent));
     // The value box is a child: painting the panel must not paint over it.
     n.window = CreateWindowExA(0, kEditorWindowClass, kEditorWindowTitle, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0,
-                               0, Width(), Height(), parent, nullptr, n.Module(), this);
+                               0, EditorWidth(), EditorHeight(), parent, nullptr, n.Module(), this);
     if (!n.window) {
         n.ReleaseWindowClass();
         return nullptr;
@@ -92,7 +101,7 @@ bool IEditorWindow::PresentArea(const IRectangle& area)
     HWND window = native->window;
     if (!window) return false;
     HDC target = GetDC(window);
-    const bool copied = CopyFromSurface(target, Surface(), area);
+    const bool copied = CopyFromSurface(target, Surface(), DeviceCover(area, Scale()));
     if (target) ReleaseDC(window, target);
     return copied;
 }
@@ -109,17 +118,12 @@ void IEditorWindow::Native::Paint()
     EndPaint(window, &paint);
 }
 
-void IEditorWindow::ChangeSize(int w, int h)
+namespace {
+// The window, and the host's frames around it as far as they are plain child
+// windows, all grow by the same amount (device pixels); what was shown is
+// painted again.
+void ResizeWindowChain(HWND window, int dw, int dh)
 {
-    const int oldWidth = Width(), oldHeight = Height();
-    IGraphicsRaster::ChangeSize(w, h);
-    ResizeSurface(w, h);
-    HWND window = native->window;
-    if (!window) return;
-
-    const int dw = w - oldWidth, dh = h - oldHeight;
-    // The window, and the host's frames around it as far as they are plain
-    // child windows, all grow by the same amount.
     HWND chain[3] = {window, nullptr, nullptr};
     int count = 1;
     auto isPlainChild = [](HWND hwnd) {
@@ -140,6 +144,56 @@ void IEditorWindow::ChangeSize(int w, int h)
     }
     const RECT oldArea{0, 0, old.right - old.left, old.bottom - old.top};
     InvalidateRect(window, &oldArea, FALSE);
+}
+} // namespace
+
+void IEditorWindow::ChangeSize(int w, int h)
+{
+    const int oldWidth = EditorWidth(), oldHeight = EditorHeight();
+    IGraphicsRaster::ChangeSize(w, h);
+    ResizeSurface(w, h);
+    if (HWND window = native->window) ResizeWindowChain(window, EditorWidth() - oldWidth, EditorHeight() - oldHeight);
+}
+
+void IEditorWindow::ScaleChanged()
+{
+    ResizeSurface(Width(), Height());
+    MarkAllControlsDirty();
+    HWND window = native->window;
+    if (!window) return;
+    RECT now{};
+    GetClientRect(window, &now);
+    ResizeWindowChain(window, EditorWidth() - (now.right - now.left), EditorHeight() - (now.bottom - now.top));
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+void IEditorWindow::RefreshScale()
+{
+    SetUserScale(ReadChosenScale());
+    SetSystemScale(WindowScale(native->window ? GetParent(native->window) : nullptr));
+}
+
+void IEditorWindow::OpenScaleMenu(int x, int y)
+{
+    HWND window = native->window;
+    if (!window) return;
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return;
+    std::optional<double> choices[1 + std::size(kScaleChoices)];
+    int count = 0;
+    choices[count++] = std::nullopt;
+    for (double choice : kScaleChoices) choices[count++] = choice;
+    for (int i = 0; i < count; ++i) {
+        const UINT checked = choices[i] == UserScale() ? MF_CHECKED : MF_UNCHECKED;
+        AppendMenuA(menu, MF_STRING | checked, static_cast<UINT_PTR>(i + 1), ScaleChoiceLabel(choices[i]).c_str());
+    }
+    POINT at{DeviceLength(x, Scale()), DeviceLength(y, Scale())};
+    ClientToScreen(window, &at);
+    // Modal: the pick comes back as the item's id, 0 when the menu was dismissed.
+    const int picked = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x,
+                                                       at.y, 0, window, nullptr));
+    DestroyMenu(menu);
+    if (picked >= 1 && picked <= count && native->window) ChooseScale(choices[picked - 1]);
 }
 
 LRESULT CALLBACK IEditorWindow::Native::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -166,7 +220,9 @@ LRESULT CALLBACK IEditorWindow::Native::WindowProc(HWND hwnd, UINT message, WPAR
 
 LRESULT IEditorWindow::Native::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+    // Mouse positions in panel units.
+    const int x = PanelCoordinate(GET_X_LPARAM(lParam), editor.Scale());
+    const int y = PanelCoordinate(GET_Y_LPARAM(lParam), editor.Scale());
     const bool typing = entryBox && editor.ValueEntryState() == IEntryState::Typing;
     switch (message) {
     case WM_PAINT: Paint(); return 0;
@@ -177,7 +233,7 @@ LRESULT IEditorWindow::Native::HandleMessage(UINT message, WPARAM wParam, LPARAM
         POINT cursor{};
         GetCursorPos(&cursor);
         ScreenToClient(window, &cursor);
-        editor.HandleKey(cursor.x, cursor.y, key);
+        editor.HandleKey(PanelCoordinate(cursor.x, editor.Scale()), PanelCoordinate(cursor.y, editor.Scale()), key);
         return 0;
     }
     case WM_TIMER:
@@ -218,9 +274,10 @@ LRESULT IEditorWindow::Native::HandleMessage(UINT message, WPARAM wParam, LPARAM
         const int steps = WheelSteps(wParam, wheelRemainder);
         if (steps == 0 || typing) return 0;
         // The wheel's position is on the screen.
-        POINT at{x, y};
+        POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         ScreenToClient(window, &at);
-        editor.HandleWheel(at.x, at.y, MouseKeysOf(GET_KEYSTATE_WPARAM(wParam)), steps);
+        editor.HandleWheel(PanelCoordinate(at.x, editor.Scale()), PanelCoordinate(at.y, editor.Scale()),
+                           MouseKeysOf(GET_KEYSTATE_WPARAM(wParam)), steps);
         return 0;
     }
     default: return DefWindowProcA(window, message, wParam, lParam);

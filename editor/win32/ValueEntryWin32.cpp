@@ -3,6 +3,7 @@
 // focus, Enter and Escape and a pick; the core's tick applies or drops the entry.
 #include "EditorNativeWin32.h"
 
+#include "EditorScale.h"
 #include "IControl.h"
 #include "IEffectBase.h"
 #include "IParameter.h"
@@ -18,7 +19,8 @@ void IEditorWindow::EditParameterText(IControl* control, IParameter* parameter)
     // One box at a time, and only inside an open window.
     if (!control || !parameter || n.entryBox || ValueEntryIsOpen() || !n.window) return;
 
-    const IRectangle& area = control->Area();
+    const double scale = Scale();
+    const IRectangle area = DeviceRect(control->Area(), scale);
     const int cx = static_cast<int>(static_cast<float>(area.left + area.right) * 0.5f);
     const int cy = static_cast<int>(static_cast<float>(area.top + area.bottom) * 0.5f);
     char current[IParameter::TextSize] = {};
@@ -35,14 +37,16 @@ void IEditorWindow::EditParameterText(IControl* control, IParameter* parameter)
             w = std::max(w, 8 * static_cast<int>(std::strlen(text)) + 24);
             if (std::strcmp(text, current) == 0) selected = i;
         }
+        w = DeviceLength(w, scale);
         box = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, cx - w / 2, cy, w,
-                              36 * (count + 1), n.window, boxId, n.Module(), nullptr);
+                              DeviceLength(36 * (count + 1), scale), n.window, boxId, n.Module(), nullptr);
         if (!box) return;
         for (int i = 0; i < count; ++i)
             SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(parameter->ValueText(i)));
         SendMessageA(box, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
     } else {
-        const int w = std::max(36, area.Width()), h = std::max(16, area.Height());
+        const int w = std::max(DeviceLength(36, scale), area.Width());
+        const int h = std::max(DeviceLength(16, scale), area.Height());
         box = CreateWindowExA(0, "EDIT", current, WS_CHILD | WS_VISIBLE | ES_CENTER | ES_MULTILINE, cx - w / 2,
                               cy - h / 2, w, h, n.window, boxId, n.Module(), nullptr);
         if (!box) return;
@@ -54,11 +58,12 @@ void IEditorWindow::EditParameterText(IControl* control, IParameter* parameter)
     n.entryBox = box;
     n.entryIsList = count > 0;
 
-    n.entryFont = CreateFontA(14, 0, 0, 0, 0, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, "Arial");
+    n.entryFont = CreateFontA(DeviceLength(14, scale), 0, 0, 0, 0, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, "Arial");
     if (n.entryFont) SendMessageA(box, WM_SETFONT, reinterpret_cast<WPARAM>(n.entryFont), FALSE);
     // A knob's box is only 36 pixels wide: without the font's default margins a
     // value such as 0.800 fits on one line instead of wrapping into two.
-    SendMessageA(box, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
+    SendMessageA(box, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+                 MAKELPARAM(DeviceLength(1, scale), DeviceLength(1, scale)));
 
     // No focus yet: the user clicks into the box.
     ValueEntryOpened(control, parameter);

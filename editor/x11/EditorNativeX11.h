@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -63,6 +64,15 @@ struct IEditorWindow::Native {
     bool lastLeftWasDouble = true; // no earlier press to pair with
 
     ValueEntry entry;
+    // The scale menu of a right click on the background: a list like the value
+    // list's, whose pick goes to ChooseScale.
+    ValueEntry menu;
+    std::vector<std::optional<double>> menuChoices;
+    // The window's size as made, in device pixels, and whether the system's
+    // scale was read before any window opened.
+    int windowWidth = 0;
+    int windowHeight = 0;
+    bool systemScaleKnown = false;
 
     // WriteText: the first style asked for picks the font for good.
     XFontStruct* textFont = nullptr;
@@ -97,13 +107,21 @@ unsigned long ErrorCount(Display* display);
 
 // The value-entry field or list (ValueEntryX11.cpp).
 bool CreateValueEntry(IEditorWindow::Native& n, const IControl& control, const IParameter& parameter,
-                      const std::string& current);
+                      const std::string& current, double scale);
 void DestroyValueEntry(IEditorWindow::Native& n);
 void DrawValueEntry(IEditorWindow::Native& n);
+void DrawList(IEditorWindow::Native& n, const ValueEntry& list);
 // A left press at (x, y) of the field: the list's pick commits.
 void ClickValueEntry(IEditorWindow& editor, IEditorWindow::Native& n, int x, int y);
-void HoverValueEntry(IEditorWindow::Native& n, int x, int y);
+// The pointer over a list (the value list or the scale menu) highlights its row.
+void HoverValueEntry(IEditorWindow::Native& n, ValueEntry& list, int x, int y);
 void TypeIntoValueEntry(IEditorWindow& editor, IEditorWindow::Native& n, XKeyEvent& e);
+
+// The scale menu, at panel position (x, y).
+void OpenScaleMenu(IEditorWindow& editor, IEditorWindow::Native& n, int x, int y);
+void CloseScaleMenu(IEditorWindow::Native& n);
+void ClickScaleMenu(IEditorWindow& editor, IEditorWindow::Native& n, int x, int y);
+void TypeIntoScaleMenu(IEditorWindow& editor, IEditorWindow::Native& n, XKeyEvent& e);
 
 // WriteText's font and GC (TextX11.cpp).
 void ReleaseTextResources(IEditorWindow::Native& n);
@@ -111,7 +129,8 @@ void ReleaseTextResources(IEditorWindow::Native& n);
 // Web-page openers that have finished are reaped.
 void ReapLaunched(IEditorWindow::Native& n);
 
-// A core font for the editor's own texts: a small sans-serif face, else
-// "fixed", else the server's default font. Null only without any font.
-XFontStruct* LoadUiFont(Display* display, bool& owned);
+// A core font for the editor's own texts at the editor's scale: a small
+// sans-serif face, else a fixed face of about that size, else "fixed", else the
+// server's default font. Null only without any font.
+XFontStruct* LoadUiFont(Display* display, bool& owned, double scale);
 } // namespace x11

@@ -4,6 +4,9 @@
 // the idle calls, which drain the event queue and redraw at the frame rate.
 #include "EditorNativeX11.h"
 
+#include "DisplayScaleX11.h"
+#include "EditorScale.h"
+#include "UserScaleSetting.h"
 #include "IControl.h"
 #include "ImageResources.h"
 
@@ -145,14 +148,35 @@ IRectangle ClipTo(const IRectangle& area, int w, int h)
     return r;
 }
 
-// Editor coordinates of a pointer event on the editor window or on the value-entry field.
-void EditorPosition(const IEditorWindow::Native& n, Window window, int x, int y, int& outX, int& outY)
+// Panel coordinates of a pointer event on the editor window or on the value-entry field.
+void EditorPosition(const IEditorWindow& editor, const IEditorWindow::Native& n, Window window, int x, int y,
+                    int& outX, int& outY)
 {
-    outX = x;
-    outY = y;
     if (n.entry.window && window == n.entry.window) {
-        outX += n.entry.area.left;
-        outY += n.entry.area.top;
+        x += n.entry.area.left;
+        y += n.entry.area.top;
+    }
+    outX = PanelCoordinate(x, editor.Scale());
+    outY = PanelCoordinate(y, editor.Scale());
+}
+
+// The window, and the host's windows that hold it up to the top-level one,
+// grow by the same amount (device pixels).
+void ResizeWindowChain(IEditorWindow::Native& n, int dw, int dh)
+{
+    Window current = n.window;
+    for (int level = 0; level < 3 && current; ++level) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(n.display, current, &a)) break;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        const bool known = XQueryTree(n.display, current, &root, &parent, &children, &count);
+        if (children) XFree(children);
+        // A top-level window is the desktop's to size.
+        if (level > 0 && (!known || parent == root || IsManagedTopLevel(n.display, current))) break;
+        XResizeWindow(n.display, current, static_cast<unsigned>(std::max(a.width + dw, 1)),
+                      static_cast<unsigned>(std::max(a.height + dh, 1)));
+        current = known ? parent : 0;
     }
 }
 
@@ -167,8 +191,16 @@ bool IsDoubleClick(const IEditorWindow::Native& n, Time time, int x, int y)
 
 void ButtonPressed(IEditorWindow& editor, IEditorWindow::Native& n, const XButtonEvent& e)
 {
+    if (n.menu.window) {
+        // The menu takes the click: a pick on it, anything else closes it.
+        const int slot = e.button == Button1 ? 0 : e.button == Button3 ? 1 : -1;
+        if (slot >= 0) n.swallowed[slot] = true;
+        if (e.window == n.menu.window && e.button == Button1) x11::ClickScaleMenu(editor, n, e.x, e.y);
+        else x11::CloseScaleMenu(n);
+        return;
+    }
     int x = 0, y = 0;
-    EditorPosition(n, e.window, e.x, e.y, x, y);
+    EditorPosition(editor, n, e.window, e.x, e.y, x, y);
     const bool entryOpen = n.entry.window != 0;
     const bool inEntry = entryOpen && e.window == n.entry.window;
     const bool typing = entryOpen && editor.ValueEntryState() == IEntryState::Typing;
@@ -223,7 +255,7 @@ void ButtonReleased(IEditorWindow& editor, IEditorWindow::Native& n, const XButt
         return;
     }
     int x = 0, y = 0;
-    EditorPosition(n, e.window, e.x, e.y, x, y);
+    EditorPosition(editor, n, e.window, e.x, e.y, x, y);
     editor.HandleMouseUp(x, y, x11::MouseKeysFor(e.state, e.button, false),
                          e.button == Button1 ? IMouseButton::Left : IMouseButton::Right);
 }
@@ -239,17 +271,25 @@ void PointerMoved(IEditorWindow& editor, IEditorWindow::Native& n, XMotionEvent 
         e = next.xmotion;
     }
     if (n.entry.window && e.window == n.entry.window && !(e.state & (Button1Mask | Button3Mask))) {
-        x11::HoverValueEntry(n, e.x, e.y);
+        x11::HoverValueEntry(n, n.entry, e.x, e.y);
+        return;
+    }
+    if (n.menu.window && e.window == n.menu.window) {
+        x11::HoverValueEntry(n, n.menu, e.x, e.y);
         return;
     }
     if (editor.CaptureIndex() < 0 || !(e.state & (Button1Mask | Button3Mask))) return;
     int x = 0, y = 0;
-    EditorPosition(n, e.window, e.x, e.y, x, y);
+    EditorPosition(editor, n, e.window, e.x, e.y, x, y);
     editor.HandleMouseDrag(x, y, x11::MouseKeysFor(e.state, 0, false));
 }
 
 void KeyPressed(IEditorWindow& editor, IEditorWindow::Native& n, XKeyEvent& e)
 {
+    if (n.menu.window) {
+        x11::TypeIntoScaleMenu(editor, n, e);
+        return;
+    }
     if (n.entry.window) {
         x11::TypeIntoValueEntry(editor, n, e);
         return;
@@ -263,8 +303,32 @@ void KeyPressed(IEditorWindow& editor, IEditorWindow::Native& n, XKeyEvent& e)
     if (code < 0) code = x11::KeyCodeForSymbol(looked);
     if (code < 0) return;
     int x = 0, y = 0;
-    EditorPosition(n, e.window, e.x, e.y, x, y);
+    EditorPosition(editor, n, e.window, e.x, e.y, x, y);
     editor.HandleKey(x, y, code);
+}
+
+bool PresentDeviceArea(IEditorWindow::Native& n, IPixelSurface* shown, const IRectangle& area)
+{
+    if (!n.display || !n.window || !shown || !SyncImage(n, *shown)) return false;
+    const IRectangle r = ClipTo(area, shown->Width(), shown->Height());
+    if (r.IsEmpty()) return true;
+    XPutImage(n.display, n.window, n.gc, n.image, r.left, r.top, r.left, r.top, static_cast<unsigned>(r.Width()),
+              static_cast<unsigned>(r.Height()));
+    return true;
+}
+
+void LoadUiFont(IEditorWindow::Native& n, double scale)
+{
+    n.uiFont = x11::LoadUiFont(n.display, n.ownsUiFont, scale);
+    if (n.uiFont) XSetFont(n.display, n.gc, n.uiFont->fid);
+}
+
+void ReleaseUiFont(IEditorWindow::Native& n)
+{
+    if (!n.uiFont) return;
+    if (n.ownsUiFont) XFreeFont(n.display, n.uiFont);
+    else XFreeFontInfo(nullptr, n.uiFont, 1);
+    n.uiFont = nullptr;
 }
 
 } // namespace
@@ -290,12 +354,20 @@ void* IEditorWindow::OpenEditorWindow(void* parentWindow)
 
     n.display = XOpenDisplay(nullptr);
     if (!n.display) return nullptr;
-    if (!x11::TrapErrors(n.display) || !CreateChildWindow(n, parent, 0, 0, width, height)) {
+    if (!x11::TrapErrors(n.display)) {
         CloseEditorWindow();
         return nullptr;
     }
-    n.uiFont = x11::LoadUiFont(n.display, n.ownsUiFont);
-    if (n.uiFont) XSetFont(n.display, n.gc, n.uiFont->fid);
+    // The size follows the scale of the screen the window is on.
+    SetUserScale(ReadChosenScale());
+    SetSystemScale(x11::SystemScale(n.display));
+    if (!CreateChildWindow(n, parent, 0, 0, EditorWidth(), EditorHeight())) {
+        CloseEditorWindow();
+        return nullptr;
+    }
+    n.windowWidth = EditorWidth();
+    n.windowHeight = EditorHeight();
+    LoadUiFont(n, Scale());
     n.tickPeriod = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / frameRate));
     n.lastTick = Clock::now() - n.tickPeriod; // the first idle call draws
     MarkAllControlsDirty();
@@ -312,13 +384,10 @@ void IEditorWindow::CloseEditorWindow()
     n.lastLeftWasDouble = true;
     CloseValueEntry();
     x11::DestroyValueEntry(n);
+    x11::CloseScaleMenu(n);
     x11::ReleaseTextResources(n);
     ForgetImage(n);
-    if (n.uiFont) {
-        if (n.ownsUiFont) XFreeFont(n.display, n.uiFont);
-        else XFreeFontInfo(nullptr, n.uiFont, 1);
-        n.uiFont = nullptr;
-    }
+    ReleaseUiFont(n);
     if (n.gc) XFreeGC(n.display, n.gc);
     n.gc = nullptr;
     if (n.window) XDestroyWindow(n.display, n.window);
@@ -338,14 +407,7 @@ void* IEditorWindow::NativeWindow() { return native->window ? HandleFromWindow(n
 
 bool IEditorWindow::PresentArea(const IRectangle& area)
 {
-    Native& n = *native;
-    IPixelSurface* shown = Surface();
-    if (!n.display || !n.window || !shown || !SyncImage(n, *shown)) return false;
-    const IRectangle r = ClipTo(area, shown->Width(), shown->Height());
-    if (r.IsEmpty()) return true;
-    XPutImage(n.display, n.window, n.gc, n.image, r.left, r.top, r.left, r.top, static_cast<unsigned>(r.Width()),
-              static_cast<unsigned>(r.Height()));
-    return true;
+    return PresentDeviceArea(*native, Surface(), DeviceCover(area, Scale()));
 }
 
 void IEditorWindow::EditorIdle()
@@ -365,6 +427,8 @@ void IEditorWindow::EditorIdle()
                 n.exposed = n.exposed.Union(r);
             } else if (e.xexpose.window == n.entry.window && e.xexpose.count == 0) {
                 x11::DrawValueEntry(n);
+            } else if (e.xexpose.window == n.menu.window && e.xexpose.count == 0) {
+                x11::DrawList(n, n.menu);
             }
             break;
         case ButtonPress: ButtonPressed(*this, n, e.xbutton); break;
@@ -381,6 +445,7 @@ void IEditorWindow::EditorIdle()
                 // the editor: the close forgets both (and ends a gesture).
                 n.window = 0;
                 n.entry.window = 0;
+                n.menu.window = 0;
                 CloseEditorWindow();
                 return;
             }
@@ -398,7 +463,7 @@ void IEditorWindow::EditorIdle()
         Tick();
     }
     if (n.display && !n.exposed.IsEmpty()) {
-        PresentArea(n.exposed);
+        PresentDeviceArea(n, Surface(), n.exposed);
         n.exposed = {};
     }
     if (n.display) XFlush(n.display);
@@ -406,33 +471,53 @@ void IEditorWindow::EditorIdle()
 
 void IEditorWindow::ChangeSize(int w, int h)
 {
-    const int oldWidth = width;
-    const int oldHeight = height;
+    const int oldWidth = EditorWidth();
+    const int oldHeight = EditorHeight();
     IGraphicsRaster::ChangeSize(w, h);
     ResizeSurface(w, h);
     Native& n = *native;
     if (!n.window) return;
-    const int dw = w - oldWidth;
-    const int dh = h - oldHeight;
-    // The window, and the host's windows that hold it up to the top-level one,
-    // grow by the same amount.
-    Window current = n.window;
-    for (int level = 0; level < 3 && current; ++level) {
-        XWindowAttributes a{};
-        if (!XGetWindowAttributes(n.display, current, &a)) break;
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        const bool known = XQueryTree(n.display, current, &root, &parent, &children, &count);
-        if (children) XFree(children);
-        // A top-level window is the desktop's to size.
-        if (level > 0 && (!known || parent == root || IsManagedTopLevel(n.display, current))) break;
-        XResizeWindow(n.display, current, static_cast<unsigned>(std::max(a.width + dw, 1)),
-                      static_cast<unsigned>(std::max(a.height + dh, 1)));
-        current = known ? parent : 0;
-    }
-    n.exposed = n.exposed.Union({0, 0, std::max(oldWidth, w), std::max(oldHeight, h)});
+    ResizeWindowChain(n, EditorWidth() - oldWidth, EditorHeight() - oldHeight);
+    n.exposed = n.exposed.Union({0, 0, std::max(oldWidth, EditorWidth()), std::max(oldHeight, EditorHeight())});
     XFlush(n.display);
 }
+
+void IEditorWindow::ScaleChanged()
+{
+    Native& n = *native;
+    const int oldWidth = n.window ? n.windowWidth : EditorWidth();
+    const int oldHeight = n.window ? n.windowHeight : EditorHeight();
+    ResizeSurface(Width(), Height());
+    MarkAllControlsDirty();
+    if (!n.window) return;
+    x11::CloseScaleMenu(n);
+    ReleaseUiFont(n);
+    LoadUiFont(n, Scale());
+    ResizeWindowChain(n, EditorWidth() - oldWidth, EditorHeight() - oldHeight);
+    n.windowWidth = EditorWidth();
+    n.windowHeight = EditorHeight();
+    n.exposed = {0, 0, EditorWidth(), EditorHeight()};
+    XFlush(n.display);
+}
+
+void IEditorWindow::RefreshScale()
+{
+    Native& n = *native;
+    SetUserScale(ReadChosenScale());
+    if (n.display) {
+        SetSystemScale(x11::SystemScale(n.display));
+        return;
+    }
+    // Not open yet: the system's scale from a short connection of our own, once.
+    if (n.systemScaleKnown) return;
+    if (Display* display = XOpenDisplay(nullptr)) {
+        SetSystemScale(x11::SystemScale(display));
+        XCloseDisplay(display);
+    }
+    n.systemScaleKnown = true;
+}
+
+void IEditorWindow::OpenScaleMenu(int x, int y) { x11::OpenScaleMenu(*this, *native, x, y); }
 
 IPixelSurface* IEditorWindow::LoadResourceImage(int id, const char* name)
 {

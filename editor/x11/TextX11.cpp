@@ -3,6 +3,8 @@
 // reaches the screen with the next presented area.
 #include "EditorNativeX11.h"
 
+#include "EditorScale.h"
+
 #include <algorithm>
 #include <bit>
 #include <cctype>
@@ -59,13 +61,20 @@ std::vector<std::string> SplitLines(const char* text)
 
 namespace x11 {
 
-XFontStruct* LoadUiFont(Display* display, bool& owned)
+XFontStruct* LoadUiFont(Display* display, bool& owned, double scale)
 {
     owned = true;
-    if (XFontStruct* font = LoadFirst(display, {"-*-helvetica-medium-r-normal--12-*-*-*-*-*-iso8859-1",
-                                                "-misc-fixed-medium-r-semicondensed--13-*-*-*-*-*-iso8859-1",
-                                                "fixed"}))
-        return font;
+    // 12 pixels at 100 %; the fixed faces every server has come in a few sizes,
+    // the nearest one not larger than wanted is taken.
+    const int pixels = DeviceLength(12, scale);
+    std::vector<std::string> names{"-*-helvetica-medium-r-normal--" + std::to_string(pixels) +
+                                   "-*-*-*-*-*-iso8859-1"};
+    for (int size : {20, 18, 15, 13})
+        if (size <= pixels + 1) names.push_back("-misc-fixed-medium-r-normal--" + std::to_string(size) +
+                                                "-*-*-*-*-*-iso8859-1");
+    names.push_back("-misc-fixed-medium-r-semicondensed--13-*-*-*-*-*-iso8859-1");
+    names.push_back("fixed");
+    if (XFontStruct* font = LoadFirst(display, names)) return font;
     owned = false;
     return XQueryFont(display, XGContextFromGC(DefaultGC(display, DefaultScreen(display))));
 }

@@ -145,6 +145,9 @@ protected:
         std::snprintf(out, static_cast<std::size_t>(outSize), "%s", typed.c_str());
     }
     void DestroyValueEntryWindow() override { ++boxesDestroyed; }
+    void ScaleChanged() override { scalesSeen.push_back(Scale()); }
+    void OpenScaleMenu(int x, int y) override { scaleMenus.push_back({x, y}); }
+    void RememberUserScale() override { remembered.push_back(UserScale()); }
 
 public:
 
@@ -167,6 +170,9 @@ public:
     std::string typed;                 // what the open box holds when the core reads it
     std::vector<std::string> shownTexts; // what the core wrote into the box
     int boxesDestroyed = 0;
+    std::vector<double> scalesSeen;                 // each new scale
+    std::vector<std::pair<int, int>> scaleMenus;    // where the scale menu was asked for
+    std::vector<std::optional<double>> remembered;  // choices kept for the user
     int surfacesCreated = 0;
     bool presentResult = true;
     bool blitResult = true;

@@ -4,11 +4,13 @@
 #include "EditorTestSupport.h"
 #include "IBitmapControls.h"
 #include "IKnobControls.h"
+#include "EditorScale.h"
 #include "TypedNumber.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -339,7 +341,7 @@ TEST_F(CoreTest, PressCapturesAndReleaseAnywhereEndsTheEdit)
 TEST_F(CoreTest, PressOnTheBackgroundCapturesWithoutReports)
 {
     Attach();
-    editor->HandleMouseDown(5, 5, RightButton());
+    editor->HandleMouseDown(5, 5, LeftButton());
     EXPECT_EQ(editor->CaptureIndex(), 0);
     EXPECT_TRUE(editor->textEntries.empty());
     editor->HandleMouseUp(5, 5, {});
@@ -504,6 +506,74 @@ TEST_F(CoreTest, AnOpenBoxFollowsTheValueUntilTheUserTypes)
     editor->Tick();
     EXPECT_FALSE(editor->ValueEntryIsOpen());
     EXPECT_EQ(editor->boxesDestroyed, 1);
+}
+
+TEST_F(CoreTest, TheUsersChoiceComesBeforeTheHostsAndTheHostsBeforeTheSystems)
+{
+    Attach();
+    EXPECT_EQ(editor->Scale(), 1.0);
+    EXPECT_EQ(editor->EditorWidth(), 432);
+    editor->SetSystemScale(1.5);
+    EXPECT_EQ(editor->Scale(), 1.5);
+    editor->SetHostScale(2.1); // to the nearest quarter
+    EXPECT_EQ(editor->Scale(), 2.0);
+    EXPECT_EQ(editor->EditorWidth(), 864);
+    EXPECT_EQ(editor->EditorHeight(), 714);
+    editor->SetUserScale(1.25);
+    EXPECT_EQ(editor->Scale(), 1.25);
+    editor->SetSystemScale(3.0); // hidden behind the choices above
+    editor->SetUserScale(std::nullopt);
+    EXPECT_EQ(editor->Scale(), 2.0);
+    EXPECT_EQ(editor->scalesSeen, (std::vector<double>{1.5, 2.0, 1.25, 2.0}));
+    // Every change tells the plug-in to answer the host with the new size.
+    EXPECT_EQ(std::count(plugin.events.begin(), plugin.events.end(), "refresh rect"), 4);
+    // Geometry stays in panel units.
+    EXPECT_EQ(editor->Width(), 432);
+    EXPECT_EQ(knobA->Area(), (IRectangle{100, 100, 136, 136}));
+}
+
+TEST_F(CoreTest, ARightClickOnTheBackgroundAsksForTheScaleMenu)
+{
+    Attach();
+    editor->HandleMouseDown(5, 300, RightButton(), IMouseButton::Right);
+    editor->HandleMouseUp(5, 300, {}, IMouseButton::Right);
+    EXPECT_EQ(editor->scaleMenus, (std::vector<std::pair<int, int>>{{5, 300}}));
+    EXPECT_EQ(editor->CaptureIndex(), -1);
+    editor->HandleMouseDown(5, 300, LeftButton(), IMouseButton::Left); // a left click is no menu
+    editor->HandleMouseUp(5, 300, {}, IMouseButton::Left);
+    editor->HandleMouseDown(110, 110, RightButton(), IMouseButton::Right); // nor a right click on a knob
+    EXPECT_EQ(editor->scaleMenus.size(), 1u);
+    editor->HandleMouseUp(110, 110, {}, IMouseButton::Right);
+    editor->CloseValueEntry();
+
+    editor->ChooseScale(1.75);
+    editor->ChooseScale(std::nullopt);
+    EXPECT_EQ(editor->remembered, (std::vector<std::optional<double>>{1.75, std::nullopt}));
+    EXPECT_EQ(editor->Scale(), 1.0);
+    EXPECT_TRUE(plugin.HostEvents().size() >= 1);
+}
+
+TEST(EditorGeometry, PanelUnitsBecomeDevicePixels)
+{
+    struct Case {
+        double scale;
+        IRectangle panel, rect, cover;
+    };
+    const Case cases[] = {
+        {1.0, {177, 29, 213, 65}, {177, 29, 213, 65}, {177, 29, 213, 65}},
+        {2.0, {177, 29, 213, 65}, {354, 58, 426, 130}, {354, 58, 426, 130}},
+        // A control's image keeps its own size wherever it sits.
+        {1.25, {139, 35, 169, 65}, {174, 44, 212, 82}, {173, 43, 212, 82}},
+        {1.5, {0, 0, 432, 357}, {0, 0, 648, 536}, {0, 0, 648, 536}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DeviceRect(c.panel, c.scale), c.rect) << c.scale;
+        EXPECT_EQ(DeviceCover(c.panel, c.scale), c.cover) << c.scale;
+    }
+    for (int device : {0, 1, 2, 299, 300, 301})
+        EXPECT_EQ(PanelCoordinate(device, 1.5), static_cast<int>(device / 1.5)) << device;
+    EXPECT_EQ(PanelCoordinate(-1, 2.0), -1);
+    EXPECT_EQ(DeviceLength(1 << 29, 3.0), 1 << 30) << "far-off values stay far off";
 }
 
 TEST(TypedNumbers, ReadTheSameInEveryLocaleOrNotAtAll)

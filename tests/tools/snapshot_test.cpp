@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <vector>
 
@@ -80,14 +81,75 @@ constexpr int kAbout[4] = {19, 97, 410, 318};
 
 class Snapshot : public RenderTool {
 protected:
-    Image Take(const std::string& name, const std::string& options)
+    Image Take(const std::string& name, const std::string& options, const std::string& size = "432 x 357")
     {
         const Result r = Run("--snapshot " + name + " " + options);
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_TRUE(Contains(r.err, "panel    '" + name + "' (432 x 357, RGB)")) << r.err;
+        EXPECT_TRUE(Contains(r.err, "panel    '" + name + "' (" + size + ", RGB)")) << r.err;
         return ReadPng(Path(name));
     }
 };
+
+namespace {
+// A 2x picture brought to 1x by averaging each 2 by 2 block.
+Image Halved(const Image& big)
+{
+    Image small;
+    small.width = big.width / 2;
+    small.height = big.height / 2;
+    small.rgb.resize(static_cast<std::size_t>(small.width) * small.height * 3);
+    for (int y = 0; y < small.height; ++y)
+        for (int x = 0; x < small.width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int sum = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        sum += big.rgb[(static_cast<std::size_t>(2 * y + dy) * big.width + 2 * x + dx) * 3 + c];
+                small.rgb[(static_cast<std::size_t>(y) * small.width + x) * 3 + c] = static_cast<std::uint8_t>((sum + 2) / 4);
+            }
+    return small;
+}
+
+// Mean absolute difference of the colour channels inside an area.
+double MeanDifference(const Image& a, const Image& b, const int area[4])
+{
+    double sum = 0.0;
+    int n = 0;
+    for (int y = area[1]; y < area[3]; ++y)
+        for (int x = area[0]; x < area[2]; ++x)
+            for (int c = 0; c < 3; ++c, ++n)
+                sum += std::abs(a.rgb[(static_cast<std::size_t>(y) * a.width + x) * 3 + c] -
+                                b.rgb[(static_cast<std::size_t>(y) * b.width + x) * 3 + c]);
+    return n ? sum / n : 0.0;
+}
+} // namespace
+
+// At 200 % the panel is drawn from the artwork made at twice the size: every
+// control in twice its area, each knob at the very frame it shows at 100 %.
+TEST_F(Snapshot, DrawsAtTwiceTheSizeFromTheDoubleSizeArtwork)
+{
+    const Image small = Take("small.png", "--preset Clean --param Drive=0.8");
+    const Image big = Take("big.png", "--preset Clean --param Drive=0.8 --scale 2", "864 x 714");
+    ASSERT_EQ(big.width, 864);
+    ASSERT_EQ(big.height, 714);
+    const Image turned = Take("turned.png", "--preset Clean --param Drive=0.1 --scale 2", "864 x 714");
+    const int driveTwice[4] = {2 * kDrive[0], 2 * kDrive[1], 2 * kDrive[2], 2 * kDrive[3]};
+    const int inside = big.Differences(turned, driveTwice[0], driveTwice[1], driveTwice[2], driveTwice[3]);
+    EXPECT_GT(inside, 4 * 20);
+    EXPECT_EQ(big.Differences(turned) - inside, 0) << "only the Drive knob's doubled area changes";
+
+    // Brought back to 100 %, the panel is the 100 % panel, and the Drive knob
+    // is nearer its own frame than a neighbouring value's.
+    const Image halved = Halved(big);
+    const int whole[4] = {0, 0, 432, 357};
+    EXPECT_LT(MeanDifference(halved, small, whole), 6.0);
+    const Image neighbour = Take("neighbour.png", "--preset Clean --param Drive=0.84");
+    EXPECT_LT(MeanDifference(halved, small, kDrive), MeanDifference(halved, neighbour, kDrive));
+
+    // Other steps are made from the 2x artwork at their own size; 1 is today's panel.
+    EXPECT_EQ(Take("mid.png", "--preset Clean --scale 1.5", "648 x 536").width, 648);
+    EXPECT_EQ(Take("one.png", "--preset Clean --param Drive=0.8 --scale 1").Differences(small), 0);
+}
 
 TEST_F(Snapshot, DrawsTheWholePanelAtTheGivenValues)
 {
@@ -132,6 +194,9 @@ TEST_F(Snapshot, RefusesWhatItCannotDraw)
         {"--about", "--about applies to --snapshot only"},
         {"--snapshot panel.png --param Gain=0.5", "no parameter named \"Gain\""},
         {"--snapshot panel.png --param Drive=2", "--param Drive takes a number from 0 to 1.000, not '2'"},
+        {"--snapshot panel.png --scale 1.3", "--scale wants 1, 1.25, 1.5 ... 3"},
+        {"--snapshot panel.png --scale 4", "--scale wants 1, 1.25, 1.5 ... 3"},
+        {"--scale 2", "--scale applies to --snapshot only"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

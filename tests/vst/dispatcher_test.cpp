@@ -1,5 +1,6 @@
 // The dispatcher: fixed answers, names and texts, pins, programs, speaker
 // arrangements, sample rate and block size.
+#include "ScopedUserSettings.h"
 #include "VstTestHost.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +226,31 @@ TEST(Dispatcher, EditorOpcodesFollowTheEditorState)
         EXPECT_EQ(rect->bottom, editor->EditorHeight());
         EXPECT_EQ(rect->right, editor->EditorWidth());
     }
+}
+
+// A host announcing its windows' scale sizes the editor's rectangle, rounded to
+// the editor's quarter steps within 100 % to 300 %.
+TEST(Dispatcher, AHostsScaleSizesTheEditorRect)
+{
+    ScopedUserSettings noChoice; // no user's choice from this machine's settings
+    PluginInstance plugin;
+    ASSERT_NE(plugin.Amp().Editor(), nullptr);
+    const VstInt32 scaleIndex = FourCharCode('P', 'r', 'e', 'S'), scaleValue = FourCharCode('A', 'e', 'C', 's');
+    struct Case {
+        float factor;
+        int width, height;
+    };
+    const Case cases[] = {{2.0f, 864, 714},     {1.6f, 648, 536},  {1.0f, 432, 357},  {5.0f, 1296, 1071},
+                          {0.5f, 432, 357},     {-1.0f, 432, 357}, {std::nanf(""), 432, 357}, {1.25f, 540, 446}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(plugin.Dispatch(effVendorSpecific, scaleIndex, scaleValue, nullptr, c.factor), 1) << c.factor;
+        ERect* rect = nullptr;
+        ASSERT_EQ(plugin.Dispatch(effEditGetRect, 0, 0, &rect), 1);
+        EXPECT_EQ(rect->right, c.width) << c.factor;
+        EXPECT_EQ(rect->bottom, c.height) << c.factor;
+    }
+    // Another vendor's request is not taken for it.
+    EXPECT_EQ(plugin.Dispatch(effVendorSpecific, scaleIndex, FourCharCode('x', 'x', 'x', 'x'), nullptr, 2.0f), 0);
 }
 
 TEST(Dispatcher, MidiKeyNameIsEmpty)

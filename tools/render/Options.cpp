@@ -54,7 +54,7 @@ const char* const kWithValue[] = {"--plugin",  "--preset",     "--param",      "
                                   "--rate",    "--input-rate", "--block",      "--bits",        "--channels",
                                   "--type",    "--input",      "--input-gain", "--output-gain", "--raw-in",
                                   "--raw-out", "--demo-dir",   "--snapshot",   "--load-preset", "--save-preset",
-                                  "--oversample", "-o", "--output-dir"};
+                                  "--oversample", "-o", "--output-dir", "--scale"};
 
 bool Listed(const char* const* begin, const char* const* end, const std::string& name)
 {
@@ -158,6 +158,14 @@ Options ParseOptions(int argc, char** argv)
         } else if (name == "--snapshot") {
             if (value.empty()) throw UsageError("--snapshot needs a file name");
             o.snapshot = value;
+        } else if (name == "--scale") {
+            // The editor's steps: a quarter from 1 to 3.
+            double scale = 0.0;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), scale);
+            if (ec != std::errc() || end != value.data() + value.size() || !(scale >= 1.0 && scale <= 3.0) ||
+                scale * 4.0 != std::floor(scale * 4.0))
+                throw UsageError("--scale wants 1, 1.25, 1.5 ... 3 (steps of 0.25), not '" + value + "'");
+            o.scale = scale;
         }
     }
     return o;
@@ -218,6 +226,8 @@ Files:
   --snapshot FILE.png   draw the panel of the Tarnwell plug-in built into this
                         program, headless, at --preset/--param/--channel
   --about               with --snapshot: show the about panel
+  --scale S             with --snapshot: draw at S times the size (1 to 3 in
+                        steps of 0.25; 2 uses the artwork drawn at 2x)
 Information:
   -q, --quiet           no status text, only warnings and errors (on stderr)
   --list-presets        the plug-in's presets with their values

@@ -23,6 +23,7 @@ struct Options {
     Settings settings;
     std::optional<std::filesystem::path> snapshot;
     bool about = false;
+    double scale = 1.0; // the snapshot's
     std::optional<int> rate;      // the render's rate; the input is converted to it
     std::optional<int> inputRate; // the rate the input is taken to have, whatever its header says
     int block = kDefaultBlock;

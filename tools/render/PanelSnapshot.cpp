@@ -27,6 +27,7 @@ SnapshotResult WritePanelSnapshot(const SnapshotRequest& request, PluginInstance
     // parameter's value into the bound controls and creates the surface.
     auto* editor = new IOffscreenEditor(effect, AmpPanel::Width, AmpPanel::Height, AmpPanel::FrameRate);
     AmpPanel::Build(*editor);
+    editor->SetSystemScale(request.scale);
     effect->AttachEditor(editor);
     if (editor->ControlCount() != AmpPanel::ControlTotal)
         throw Failure("internal error: the panel has " + std::to_string(editor->ControlCount()) + " controls, not " +
@@ -47,9 +48,10 @@ SnapshotResult WritePanelSnapshot(const SnapshotRequest& request, PluginInstance
     editor->RedrawArea(all);
 
     IPixelSurface* surface = editor->Surface();
-    if (!surface || !surface->Pixels() || surface->Width() != AmpPanel::Width || surface->Height() != AmpPanel::Height)
-        throw Failure("the editor has no drawing surface of " + std::to_string(AmpPanel::Width) + " x " +
-                      std::to_string(AmpPanel::Height) + " pixels");
+    if (!surface || !surface->Pixels() || surface->Width() != editor->EditorWidth() ||
+        surface->Height() != editor->EditorHeight())
+        throw Failure("the editor has no drawing surface of " + std::to_string(editor->EditorWidth()) + " x " +
+                      std::to_string(editor->EditorHeight()) + " pixels");
     const int w = surface->Width(), h = surface->Height();
     // Pixels are 0xAARRGGBB; the screen shows the colour and ignores alpha.
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);

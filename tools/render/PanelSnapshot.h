@@ -13,6 +13,7 @@ struct SnapshotRequest {
     Settings settings;
     bool about = false; // the about panel shown over the grille
     bool force = false; // replace a read-only file
+    double scale = 1.0; // device pixels per panel pixel
 };
 
 // What was drawn, for the report.

@@ -436,7 +436,7 @@ int RenderSnapshot(const Options& o)
     if (!IsStdio(*o.snapshot) && LowerExtension(*o.snapshot) != ".png")
         throw UsageError("--snapshot writes a PNG: name the file *.png");
     PluginInstance plugin(LinkedInEntry(), "Tarnwell (built in)");
-    const SnapshotResult drawn = WritePanelSnapshot({*o.snapshot, o.settings, o.about, o.force}, plugin);
+    const SnapshotResult drawn = WritePanelSnapshot({*o.snapshot, o.settings, o.about, o.force, o.scale}, plugin);
     Status("panel    %s (%d x %d, RGB)%s\n", FileLabel(*o.snapshot, true).c_str(), drawn.width, drawn.height,
            o.about ? ", about panel shown" : "");
     ReportSettings(plugin, drawn.preset);
@@ -478,6 +478,7 @@ int main(int argc, char** argv)
         int code = 0;
         if (o.action != Action::Render) code = Inform(o, argv[0]);
         else if (o.about && !o.snapshot) throw UsageError("--about applies to --snapshot only");
+        else if (o.scale != 1.0 && !o.snapshot) throw UsageError("--scale applies to --snapshot only");
         else if (o.snapshot) code = RenderSnapshot(o);
         else if (o.outputDir) code = RenderBatch(o, argv[0]);
         else if (o.positional.empty() && !o.rawIn && !o.rawOut && o.savePreset) code = SaveOnly(o, argv[0]);
