@@ -226,11 +226,12 @@ inline std::string Difference(const Picture& got, const Picture& want, int width
 
 // The panel as the headless editor draws it for these normalised parameter
 // values, with the about panel shown or not.
-inline Picture ReferencePanel(const std::vector<float>& values, bool aboutShown = false)
+inline Picture ReferencePanel(const std::vector<float>& values, bool aboutShown = false, double scale = 1.0)
 {
     PanelTestEffect effect;
     auto* editor = new IOffscreenEditor(&effect, PanelWidth, PanelHeight, AmpPanel::FrameRate);
     AmpPanel::Build(*editor);
+    editor->SetSystemScale(scale);
     effect.AttachEditor(editor);
     for (int i = 0; i < static_cast<int>(values.size()); ++i) editor->ApplyParameterFromPlugin(i, values[i], true);
     if (aboutShown) {
@@ -240,8 +241,8 @@ inline Picture ReferencePanel(const std::vector<float>& values, bool aboutShown 
     editor->RedrawArea({0, 0, PanelWidth, PanelHeight});
     Picture picture;
     IPixelSurface* s = editor->Surface();
-    for (int y = 0; y < PanelHeight; ++y)
-        for (int x = 0; x < PanelWidth; ++x) picture.push_back(s->Pixels()[y * s->RowSpan() + x] & 0xFFFFFF);
+    for (int y = 0; y < s->Height(); ++y)
+        for (int x = 0; x < s->Width(); ++x) picture.push_back(s->Pixels()[y * s->RowSpan() + x] & 0xFFFFFF);
     return picture;
 }
 
@@ -322,12 +323,14 @@ public:
 
     // Idles until the editor window shows the panel for the plug-in's current
     // values; the difference when it never does.
-    std::string ShowsPanel(TestScreen& screen, Window editor, bool aboutShown = false, int timeoutMs = 3000) const
+    std::string ShowsPanel(TestScreen& screen, Window editor, bool aboutShown = false, int timeoutMs = 3000,
+                           double scale = 1.0) const
     {
         std::string problem;
+        const int w = static_cast<int>(PanelWidth * scale + 0.5), h = static_cast<int>(PanelHeight * scale + 0.5);
         IdleUntil(
             [&] {
-                problem = Difference(screen.Grab(editor), ReferencePanel(Values(), aboutShown));
+                problem = Difference(screen.Grab(editor, w, h), ReferencePanel(Values(), aboutShown, scale));
                 return problem.empty();
             },
             timeoutMs);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// After the test framework: Xlib's macros would clash with its names.
 #include "DisplayScaleX11.h"
+#include "ScopedXResources.h"
 
 #include <chrono>
 #include <cstdint>
@@ -30,39 +32,15 @@ Display* OpenDisplay()
     return display;
 }
 
-// Each test sets the server's resources as it needs them; the database it found
-// is put back afterwards, so the other tests of the program keep 100 %.
 class DisplayScaleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display";
-        // Xvfb resets, forgetting the resources, when its last client leaves.
-        holder = OpenDisplay();
-        ASSERT_NE(holder, nullptr);
-        const std::string unique = std::to_string(reinterpret_cast<std::uintptr_t>(this));
-        saved = fs::temp_directory_path() / ("tarnwell-xrdb-saved-" + unique);
-        wanted = fs::temp_directory_path() / ("tarnwell-xrdb-" + unique);
-        ASSERT_EQ(Xrdb("-query > '" + saved.string() + "'"), 0) << "xrdb failed (Debian: x11-xserver-utils)";
-    }
-    void TearDown() override
-    {
-        if (saved.empty()) return;
-        EXPECT_EQ(Xrdb("-load '" + saved.string() + "'"), 0);
-        std::error_code ec;
-        fs::remove(saved, ec);
-        fs::remove(wanted, ec);
-        if (holder) XCloseDisplay(holder);
+        ASSERT_TRUE(resources.Usable()) << "xrdb failed (Debian: x11-xserver-utils)";
     }
 
-    static int Xrdb(const std::string& arguments) { return std::system(("xrdb -nocpp " + arguments).c_str()); }
-
-    // Replaces the server's resources with `text`.
-    void SetResources(const std::string& text)
-    {
-        std::ofstream(wanted, std::ios::trunc) << text;
-        ASSERT_EQ(Xrdb("-load '" + wanted.string() + "'"), 0) << text;
-    }
+    void SetResources(const std::string& text) { ASSERT_TRUE(resources.Set(text)) << text; }
 
     // The resources are read when a connection opens, so each look is a new one.
     static double ScaleOfNewConnection()
@@ -74,9 +52,7 @@ protected:
         return scale;
     }
 
-    Display* holder = nullptr;
-    fs::path saved;
-    fs::path wanted;
+    ScopedXResources resources;
 };
 
 TEST_F(DisplayScaleTest, FontDpiOfTheResources)
