@@ -99,10 +99,11 @@ Image Capture(HWND window)
     return image;
 }
 
-Image ReferencePanel(const Values& values, bool aboutShown)
+Image ReferencePanel(const Values& values, bool aboutShown, double scale)
 {
     IOffscreenEditor editor(nullptr, kEditorWidth, kEditorHeight, 0, LibraryHandle());
     AmpPanel::Build(editor);
+    editor.SetSystemScale(scale);
     // No plug-in behind this editor: the values go straight into the controls.
     for (int i = 0; i < editor.ControlCount(); ++i) {
         IControl* control = editor.Control(i);
@@ -470,7 +471,8 @@ void Frame::Destroy()
     hwnd = nullptr;
 }
 
-EditorSession::EditorSession(int screenX, int screenY) : frame(screenX, screenY), x(screenX), y(screenY)
+EditorSession::EditorSession(int screenX, int screenY, int frameWidth, int frameHeight)
+    : frame(screenX, screenY, frameWidth, frameHeight), x(screenX), y(screenY)
 {
     if (!Library().Loaded() || !instance.Create(Library().Entry(), &host)) return;
     instance.Open();

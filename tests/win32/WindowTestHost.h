@@ -53,7 +53,7 @@ std::string Describe(const Difference& d);
 Image Capture(HWND window);
 // The panel as the editor must show it, drawn by the headless editor from the
 // library's own images.
-Image ReferencePanel(const Values& values, bool aboutShown = false);
+Image ReferencePanel(const Values& values, bool aboutShown = false, double scale = 1.0);
 
 // Screenshots go beside the build (never into the sources).
 std::string ArtefactPath(const std::string& name);
@@ -139,7 +139,7 @@ private:
 // One plug-in instance of the library with a frame its editor opens in.
 class EditorSession {
 public:
-    explicit EditorSession(int screenX = 40, int screenY = 140);
+    explicit EditorSession(int screenX = 40, int screenY = 140, int frameWidth = 480, int frameHeight = 420);
     ~EditorSession();
     EditorSession(const EditorSession&) = delete;
     EditorSession& operator=(const EditorSession&) = delete;
