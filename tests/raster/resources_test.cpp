@@ -1,10 +1,13 @@
 #include "AmpPanel.h"
+#include "IBitmapCache.h"
+#include "IOffscreenEditor.h"
 #include "ImageResources.h"
 #include "RasterTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 // The test program carries frames_rgba.png as resource PNG 200 and flat.jpg as
 // JPG 201 (a resource script on Windows, a built-in table elsewhere); a null
@@ -89,6 +92,10 @@ TEST(ImageResources, ArtworkHasTheSizesAndColourTypesOfThePanel)
         {AmpPanel::KnobImageId, AmpPanel::KnobImageName, 36, 2340, 6},
         {AmpPanel::BackgroundImageId, AmpPanel::BackgroundImageName, 432, 357, 2},
         {AmpPanel::AboutImageId, AmpPanel::AboutImageName, 391, 221, 6},
+        {AmpPanel::SwitchImage2xId, AmpPanel::SwitchImage2xName, 60, 120, 6},
+        {AmpPanel::KnobImage2xId, AmpPanel::KnobImage2xName, 72, 4680, 6},
+        {AmpPanel::BackgroundImage2xId, AmpPanel::BackgroundImage2xName, 864, 714, 2},
+        {AmpPanel::AboutImage2xId, AmpPanel::AboutImage2xName, 782, 442, 6},
     };
     for (const Case& c : cases) {
         const IResourceBytes bytes = FindImageResource(nullptr, "PNG", c.id);
@@ -107,6 +114,37 @@ TEST(ImageResources, ArtworkHasTheSizesAndColourTypesOfThePanel)
             EXPECT_TRUE(opaque) << c.name;
         }
     }
+}
+
+// The 2x set is decoded only when an editor first draws at another scale than
+// 100 %; other scales are made from it once per process.
+TEST(ImageResources, TheDoubleSizeArtworkIsLoadedOnlyWhenAScaleNeedsIt)
+{
+    if (!kArtworkBuiltIn) GTEST_SKIP() << "the artwork is not in the tree yet";
+    IBitmapCache::Clear();
+    const auto draw = [](double scale) {
+        IOffscreenEditor editor(nullptr, AmpPanel::Width, AmpPanel::Height, 0);
+        AmpPanel::Build(editor);
+        editor.SetSystemScale(scale);
+        editor.CreateSurface();
+        editor.MarkAllControlsDirty();
+        editor.RedrawArea({0, 0, AmpPanel::Width, AmpPanel::Height});
+        return std::make_pair(editor.Surface()->Width(), editor.Surface()->Height());
+    };
+    EXPECT_EQ(draw(1.0), std::make_pair(432, 357));
+    const int at100 = IBitmapCache::Count();
+    EXPECT_EQ(IBitmapCache::Find(AmpPanel::KnobImage2xId), nullptr) << "a 100 % user never pays for the 2x set";
+    EXPECT_EQ(draw(1.5), std::make_pair(648, 536));
+    EXPECT_NE(IBitmapCache::Find(AmpPanel::KnobImage2xId), nullptr);
+    const int at150 = IBitmapCache::Count();
+    // The background, the switch and the knobs, each at 2x and at 150 %; the
+    // hidden about panel waits until it is first shown.
+    EXPECT_EQ(at150, at100 + 6);
+    EXPECT_EQ(draw(1.5), std::make_pair(648, 536));
+    EXPECT_EQ(IBitmapCache::Count(), at150) << "made once per process";
+    EXPECT_EQ(draw(2.0), std::make_pair(864, 714));
+    EXPECT_EQ(IBitmapCache::Count(), at150) << "200 % shows the 2x set itself";
+    IBitmapCache::Clear();
 }
 
 class LoadStripTest : public RasterEditorTest {};

@@ -13,6 +13,7 @@
 #include "PluginModule.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -244,6 +245,23 @@ inline Picture ReferencePanel(const std::vector<float>& values, bool aboutShown 
     for (int y = 0; y < s->Height(); ++y)
         for (int x = 0; x < s->Width(); ++x) picture.push_back(s->Pixels()[y * s->RowSpan() + x] & 0xFFFFFF);
     return picture;
+}
+
+// A picture as an RGB PNG file (screenshots for the README).
+inline bool WritePng(const std::string& path, const Picture& picture, int width, int height)
+{
+    std::vector<unsigned char> rgb;
+    for (std::uint32_t p : picture) {
+        rgb.push_back(static_cast<unsigned char>(p >> 16));
+        rgb.push_back(static_cast<unsigned char>(p >> 8));
+        rgb.push_back(static_cast<unsigned char>(p));
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), width * 3, nullptr) != 0;
 }
 
 // The plug-in library, loaded once for the whole program.

@@ -31,22 +31,6 @@ double TimedIdle(const PluginEditor& plugin)
     return MillisecondsSince(start);
 }
 
-bool WritePng(const std::string& path, const Picture& picture, int width, int height)
-{
-    std::vector<unsigned char> rgb;
-    for (std::uint32_t p : picture) {
-        rgb.push_back(static_cast<unsigned char>(p >> 16));
-        rgb.push_back(static_cast<unsigned char>(p >> 8));
-        rgb.push_back(static_cast<unsigned char>(p));
-    }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), width * 3, nullptr) != 0;
-}
-
 TEST(Figures, FirstPaintAndIdleCost)
 {
     TestScreen screen;

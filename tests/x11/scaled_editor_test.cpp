@@ -75,6 +75,9 @@ TEST_F(ScaledEditor, FollowsTheDesktopsDpi)
     EXPECT_EQ(Size(editor), (std::vector<int>{kWidth, kHeight}));
     EXPECT_EQ(RectSize(plugin), (std::vector<int>{kWidth, kHeight}));
     EXPECT_EQ(plugin.ShowsPanel(screen, editor, false, 3000, kScale), "");
+    const std::string folder = TARNWELL_ARTEFACTS_DIR;
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(WritePng(folder + "/editor-linux-200.png", screen.Grab(editor, kWidth, kHeight), kWidth, kHeight));
 
     // The value field over a knob is twice the size too.
     screen.Click(editor, 2 * 195, 2 * 47, Button3);

@@ -29,12 +29,18 @@ constexpr const char* DecodeImages = "editor/decode_images_cold";
 constexpr const char* FullRedraw = "editor/full_panel_redraw";
 constexpr const char* KnobRedraw = "editor/one_knob_redraw";
 constexpr const char* Prepare150 = "editor/prepare_150_from_2x";
+constexpr const char* Decode200 = "editor/decode_and_first_draw_200_cold";
+constexpr const char* FullRedraw200 = "editor/full_panel_redraw_200";
+constexpr const char* KnobRedraw200 = "editor/one_knob_redraw_200";
 
 // Targets on the reference machine.
 constexpr double DecodeTargetSeconds = 20e-3;
 constexpr double FullRedrawTargetSeconds = 1e-3;
 constexpr double KnobTargetSeconds = 20e-6;
 constexpr double Prepare150TargetSeconds = 60e-3;
+constexpr double KnobAt200TargetSeconds = 40e-6;
+// A full redraw at 200 % draws four times the pixels: at most this many times the 100 % figure.
+constexpr double FullRedrawAt200MostRatio = 4.5;
 
 const IRectangle WholePanel{0, 0, AmpPanel::Width, AmpPanel::Height};
 
@@ -81,7 +87,7 @@ void CountCalls(State& state)
 // editor, as the window layers attach it. The plug-in owns the editor.
 class HostedPanel {
 public:
-    HostedPanel()
+    explicit HostedPanel(double scale = 1.0)
     {
         host.Traffic().SetEnabled(false);
         if (!instance.Create(LinkedInEntry(), &host)) {
@@ -92,6 +98,7 @@ public:
         IVstEffect* effect = EffectFromRecord(instance.Effect());
         editor = new IOffscreenEditor(effect, AmpPanel::Width, AmpPanel::Height, AmpPanel::FrameRate);
         AmpPanel::Build(*editor);
+        editor->SetSystemScale(scale);
         effect->AttachEditor(editor);
         if (editor->ControlCount() != AmpPanel::ControlTotal || !editor->Surface())
             error = "the panel could not be built";
@@ -133,9 +140,30 @@ void DecodeBenchmark(State& state)
     CountCalls(state);
 }
 
-void FullRedrawBenchmark(State& state)
+// A user at 200 % opening the first editor of the process: the 1x and 2x
+// images decoded from an empty cache, and the whole panel drawn once.
+void Decode200Benchmark(State& state)
 {
-    HostedPanel panel;
+    std::unique_ptr<IOffscreenEditor> editor;
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.reset(); // the last iteration's, untimed
+        IBitmapCache::Clear();
+        editor = std::make_unique<IOffscreenEditor>(nullptr, AmpPanel::Width, AmpPanel::Height, AmpPanel::FrameRate);
+        state.ResumeTiming();
+        AmpPanel::Build(*editor);
+        editor->SetSystemScale(2.0);
+        editor->CreateSurface();
+        editor->MarkAllControlsDirty();
+        editor->RedrawArea(WholePanel);
+        benchmark::ClobberMemory();
+    }
+    CountCalls(state);
+}
+
+void FullRedrawBenchmark(State& state, double scale)
+{
+    HostedPanel panel(scale);
     if (!panel.Ready()) {
         state.SkipWithError(panel.Error().c_str());
         return;
@@ -151,9 +179,9 @@ void FullRedrawBenchmark(State& state)
 
 // A host's automation of Drive reaching the pixels: the control takes the value,
 // the dirty area is collected and redrawn, as the window's timer does it.
-void KnobRedrawBenchmark(State& state)
+void KnobRedrawBenchmark(State& state, double scale)
 {
-    HostedPanel panel;
+    HostedPanel panel(scale);
     if (!panel.Ready()) {
         state.SkipWithError(panel.Error().c_str());
         return;
@@ -233,9 +261,12 @@ void PrintRow(const SummaryReporter& reporter, const char* title, const char* na
 void RegisterEditorBenchmarks(const Configure& configure)
 {
     configure(benchmark::RegisterBenchmark(DecodeImages, &DecodeBenchmark));
-    configure(benchmark::RegisterBenchmark(FullRedraw, &FullRedrawBenchmark));
-    configure(benchmark::RegisterBenchmark(KnobRedraw, &KnobRedrawBenchmark));
+    configure(benchmark::RegisterBenchmark(FullRedraw, [](State& state) { FullRedrawBenchmark(state, 1.0); }));
+    configure(benchmark::RegisterBenchmark(KnobRedraw, [](State& state) { KnobRedrawBenchmark(state, 1.0); }));
     configure(benchmark::RegisterBenchmark(Prepare150, &Prepare150Benchmark));
+    configure(benchmark::RegisterBenchmark(Decode200, &Decode200Benchmark));
+    configure(benchmark::RegisterBenchmark(FullRedraw200, [](State& state) { FullRedrawBenchmark(state, 2.0); }));
+    configure(benchmark::RegisterBenchmark(KnobRedraw200, [](State& state) { KnobRedrawBenchmark(state, 2.0); }));
 }
 
 void PrintEditorSummary(const SummaryReporter& reporter)
@@ -245,6 +276,16 @@ void PrintEditorSummary(const SummaryReporter& reporter)
     PrintRow(reporter, "full-panel redraw (all controls dirty)", FullRedraw, 1e6, "us", FullRedrawTargetSeconds);
     PrintRow(reporter, "one knob: host value to pixels", KnobRedraw, 1e6, "us", KnobTargetSeconds);
     PrintRow(reporter, "prepare the four images at 150 % from 2x", Prepare150, 1e3, "ms", Prepare150TargetSeconds);
+    if (const auto decoded = reporter.Value(Decode200, "per_call"))
+        std::printf("  %-44s %9.2f %9s ms   (no target; a 100 %% user never loads the 2x set)\n",
+                    "decode 1x and 2x, first draw at 200 %", *decoded * 1e3, "");
+    const auto full = reporter.Value(FullRedraw, "per_call");
+    const auto full200 = reporter.Value(FullRedraw200, "per_call");
+    if (full && full200)
+        std::printf("  %-44s %9.2f %9s us   %.2f times 100 %%, target <= %.1f: %s\n", "full-panel redraw at 200 %",
+                    *full200 * 1e6, "", *full200 / *full, FullRedrawAt200MostRatio,
+                    *full200 / *full <= FullRedrawAt200MostRatio ? "met" : "MISSED");
+    PrintRow(reporter, "one knob at 200 %: host value to pixels", KnobRedraw200, 1e6, "us", KnobAt200TargetSeconds);
 }
 
 } // namespace bench
