@@ -348,6 +348,20 @@ void Type(const char* text)
     }
 }
 
+void ClickInto(HWND window)
+{
+    RECT r{};
+    GetWindowRect(window, &r);
+    Click({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
+
+void ReplaceText(const char* text)
+{
+    Tap(VK_END);
+    for (int i = 0; i < 12; ++i) Tap(VK_BACK);
+    Type(text);
+}
+
 } // namespace input
 
 namespace {

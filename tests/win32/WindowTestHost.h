@@ -88,6 +88,10 @@ void Wheel(POINT screen, int delta);
 void Key(WORD virtualKey, bool down);
 void Tap(WORD virtualKey);
 void Type(const char* text);
+// A click on the middle of a window (a box, a list).
+void ClickInto(HWND window);
+// Replaces the focused box's line (up to 12 characters) by `text`.
+void ReplaceText(const char* text);
 } // namespace input
 
 // Windows created on this thread while one of these lives, as they were asked

@@ -40,12 +40,8 @@ protected:
     // when the box was gone after exactly one more tick.
     bool TypeAndEnter(HWND box, const char* text)
     {
-        RECT r{};
-        GetWindowRect(box, &r);
-        input::Click({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-        input::Tap(VK_END);
-        for (int i = 0; i < 12; ++i) input::Tap(VK_BACK);
-        input::Type(text);
+        input::ClickInto(box);
+        input::ReplaceText(text);
         Drain();
         const int before = Ticks(editor).count;
         input::Tap(VK_RETURN);

@@ -33,16 +33,24 @@ protected:
         Drain();
     }
     // Replaces the open box's text and presses Enter.
-    void TypeIntoBox(HWND box, const char* text)
+    static void TypeIntoBox(HWND box, const char* text)
     {
-        RECT r{};
-        GetWindowRect(box, &r);
-        input::Click({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-        input::Tap(VK_END);
-        for (int i = 0; i < 12; ++i) input::Tap(VK_BACK);
-        input::Type(text);
+        input::ClickInto(box);
+        input::ReplaceText(text);
         input::Tap(VK_RETURN);
         PumpUntil([&] { return !IsWindow(box); });
+    }
+    // Right-clicks a knob and clicks into the box that opens: the box, focused,
+    // or null.
+    HWND OpenFocusedBox(int knob)
+    {
+        input::Click(s.Centre(KnobArea(knob)), true);
+        Drain();
+        HWND box = FindWindowExA(editor, nullptr, "EDIT", nullptr);
+        if (!box) return nullptr;
+        input::ClickInto(box);
+        Drain();
+        return GetFocus() == box ? box : nullptr;
     }
     std::string Bracketing() const
     {
@@ -199,15 +207,8 @@ TEST(HostLifetimes, OpeningIntoAnotherFrameSitsAtItsOrigin)
 // focus: what another window uncovers is painted at once.
 TEST_F(HostProtocol, UncoveredPartsArePaintedWhileTheBoxHasTheFocus)
 {
-    input::Click(s.Centre(KnobArea(0)), true);
-    Drain();
-    HWND box = FindWindowExA(editor, nullptr, "EDIT", nullptr);
+    HWND box = OpenFocusedBox(0);
     ASSERT_NE(box, nullptr);
-    RECT r{};
-    GetWindowRect(box, &r);
-    input::Click({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    Drain();
-    ASSERT_EQ(GetFocus(), box);
 
     // What another window left on the lower panel, and the system's request to
     // paint it anew once that window goes.
@@ -226,15 +227,8 @@ TEST_F(HostProtocol, UncoveredPartsArePaintedWhileTheBoxHasTheFocus)
 // Losing the focus puts the box back to following the value.
 TEST_F(HostProtocol, ABoxThatLosesTheFocusFollowsTheValueAgain)
 {
-    input::Click(s.Centre(KnobArea(1)), true);
-    Drain();
-    HWND box = FindWindowExA(editor, nullptr, "EDIT", nullptr);
+    HWND box = OpenFocusedBox(1);
     ASSERT_NE(box, nullptr);
-    RECT r{};
-    GetWindowRect(box, &r);
-    input::Click({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    Drain();
-    ASSERT_EQ(GetFocus(), box);
     s.instance.SetParameter(1, 0.8f);
     ASSERT_TRUE(PumpTicks(editor, 3));
     char text[32] = {};

@@ -54,6 +54,17 @@ protected:
         if (!p.Plugin().EditorRect(rect)) return {};
         return {rect.right - rect.left, rect.bottom - rect.top};
     }
+    // Right-clicks the editor at (x, y) and gives the window that opened there
+    // (the value field or the menu) with its place: x, y, width, height.
+    Window RightClickOpens(int x, int y, std::vector<int>& place)
+    {
+        screen.Click(editor, x, y, Button3);
+        Window opened = 0;
+        plugin.IdleUntil([&] { return (opened = screen.OnlyChild(editor)) != 0; });
+        place.assign(4, 0);
+        if (opened) screen.Geometry(opened, place[0], place[1], place[2], place[3]);
+        return opened;
+    }
     std::string SettingsText() const
     {
         std::ifstream in(settings.EditorSettingsFile());
@@ -80,13 +91,9 @@ TEST_F(ScaledEditor, FollowsTheDesktopsDpi)
     EXPECT_TRUE(WritePng(folder + "/editor-linux-200.png", screen.Grab(editor, kWidth, kHeight), kWidth, kHeight));
 
     // The value field over a knob is twice the size too.
-    screen.Click(editor, 2 * 195, 2 * 47, Button3);
-    Window field = 0;
-    plugin.IdleUntil([&] { return (field = screen.OnlyChild(editor)) != 0; });
-    ASSERT_NE(field, 0u);
-    int x = 0, y = 0, w = 0, h = 0;
-    ASSERT_TRUE(screen.Geometry(field, x, y, w, h));
-    EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{354, 58, 72, 72}));
+    std::vector<int> place;
+    ASSERT_NE(RightClickOpens(2 * 195, 2 * 47, place), 0u);
+    EXPECT_EQ(place, (std::vector<int>{354, 58, 72, 72}));
     screen.Tap(XK_Escape);
     EXPECT_TRUE(plugin.IdleUntil([&] { return screen.OnlyChild(editor) == 0; }));
 }
@@ -115,14 +122,11 @@ TEST_F(ScaledEditor, TheLogoOpensTheAboutPanel)
 TEST_F(ScaledEditor, TheMenuChoiceResizesTheEditorAndIsReadBack)
 {
     const auto pick = [&](int row) {
-        screen.Click(editor, 2 * 200, 2 * 200, Button3);
-        Window menu = 0;
-        plugin.IdleUntil([&] { return (menu = screen.OnlyChild(editor)) != 0; });
+        std::vector<int> place;
+        const Window menu = RightClickOpens(2 * 200, 2 * 200, place);
         ASSERT_NE(menu, 0u);
-        int x = 0, y = 0, w = 0, h = 0;
-        ASSERT_TRUE(screen.Geometry(menu, x, y, w, h));
-        const int rowHeight = h / 8; // "Follow the host", then 100 % to 300 %
-        screen.Click(menu, w / 2, row * rowHeight + rowHeight / 2);
+        const int rowHeight = place[3] / 8; // "Follow the host", then 100 % to 300 %
+        screen.Click(menu, place[2] / 2, row * rowHeight + rowHeight / 2);
         plugin.IdleUntil([&] { return screen.OnlyChild(editor) == 0; });
     };
     pick(3); // 150 %
