@@ -87,6 +87,8 @@ TEST(EditorWindow, TicksTwentyFourTimesASecond)
     const int ticks = Ticks(editor).count - before;
     ASSERT_GT(ticks, 0);
     const double interval = Milliseconds(std::chrono::steady_clock::now() - start) / ticks;
+    std::printf("[ FIGURE   ] %d ticks in %.0f ms: %.1f ms apart on average\n", ticks,
+                Milliseconds(std::chrono::steady_clock::now() - start), interval);
     EXPECT_GE(interval, 38.0) << ticks << " ticks";
     EXPECT_LE(interval, 48.0) << ticks << " ticks";
 }

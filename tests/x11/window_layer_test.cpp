@@ -168,6 +168,7 @@ TEST_F(LinkedEditor, TicksComeAtTheFrameRate)
         Pause(2);
     }
     const double meanMs = 2000.0 / ticks;
+    std::printf("[ FIGURE   ] %d ticks in 2 s: %.1f ms apart on average\n", ticks, meanMs);
     EXPECT_GT(meanMs, 38.0) << ticks << " ticks";
     EXPECT_LT(meanMs, 48.0) << ticks << " ticks";
     editor->CloseEditorWindow();
