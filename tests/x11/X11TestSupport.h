@@ -305,6 +305,7 @@ public:
     bool Created() const { return created; }
     vsthost::Instance& Plugin() { return instance; }
     vsthost::HostTraffic& Traffic() { return host.Traffic(); }
+    vsthost::Host& TestHost() { return host; }
 
     bool Open(Window parent)
     {

@@ -129,9 +129,19 @@ TEST_F(ScaledEditor, TheMenuChoiceResizesTheEditorAndIsReadBack)
         screen.Click(menu, place[2] / 2, row * rowHeight + rowHeight / 2);
         plugin.IdleUntil([&] { return screen.OnlyChild(editor) == 0; });
     };
+    // A host that can resize its frame is asked to, once, with the new size.
+    plugin.TestHost().SetCapabilities({"sizeWindow"});
     pick(3); // 150 %
     EXPECT_TRUE(plugin.IdleUntil([&] { return Size(editor) == std::vector<int>{648, 536}; }))
         << Size(editor)[0] << " x " << Size(editor)[1];
+    int sizeRequests = 0;
+    for (const vsthost::HostCall& call : plugin.Traffic().Snapshot())
+        if (call.opcode == audioMasterSizeWindow) {
+            ++sizeRequests;
+            EXPECT_EQ((std::vector<long>{call.index, static_cast<long>(call.value)}), (std::vector<long>{648, 536}));
+        }
+    EXPECT_EQ(sizeRequests, 1);
+    plugin.TestHost().SetCapabilities({});
     EXPECT_EQ(plugin.ShowsPanel(screen, editor, false, 3000, 1.5), "");
     EXPECT_NE(SettingsText().find("scale=1.5"), std::string::npos) << SettingsText();
 
@@ -139,10 +149,13 @@ TEST_F(ScaledEditor, TheMenuChoiceResizesTheEditorAndIsReadBack)
     ASSERT_TRUE(another.Created());
     EXPECT_EQ(RectSize(another), (std::vector<int>{648, 536}));
 
+    plugin.Traffic().Clear();
     pick(0); // follow the host, which here is the desktop's 200 %
     EXPECT_TRUE(plugin.IdleUntil([&] { return Size(editor) == std::vector<int>{kWidth, kHeight}; }));
     EXPECT_NE(SettingsText().find("scale=host"), std::string::npos) << SettingsText();
     EXPECT_EQ(RectSize(another), (std::vector<int>{kWidth, kHeight}));
+    // A host that cannot is not asked; the editor's own window has its size all the same.
+    for (const vsthost::HostCall& call : plugin.Traffic().Snapshot()) EXPECT_NE(call.opcode, audioMasterSizeWindow);
 }
 
 // A damaged settings file means following the host, and is left as it is.

@@ -168,6 +168,12 @@ void Host::ClearTimeInfo()
     time.sampleRate = sampleRate;
 }
 
+void Host::SetCapabilities(std::vector<std::string> texts)
+{
+    std::lock_guard hold(mutex);
+    capabilities = std::move(texts);
+}
+
 void Host::SetProcessEventsAnswer(VstIntPtr answer)
 {
     std::lock_guard hold(mutex);
@@ -216,7 +222,12 @@ VstIntPtr Host::Answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntP
         case audioMasterProcessEvents:
             answer = processEventsAnswer;
             break;
-        default: // audioMasterCanDo among them: this host offers no optional features
+        case audioMasterCanDo:
+            if (ptr)
+                for (const std::string& text : capabilities)
+                    if (text == static_cast<const char*>(ptr)) answer = 1;
+            break;
+        default:
             break;
         }
     }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace vsthost {
 
@@ -64,6 +65,8 @@ public:
 
     // The answer to audioMasterProcessEvents: 1, "taken", unless set otherwise.
     void SetProcessEventsAnswer(VstIntPtr answer);
+    // audioMasterCanDo answers 1 for these texts (none unless set), 0 for others.
+    void SetCapabilities(std::vector<std::string> texts);
 
     // Runs after each request is recorded, on the plug-in's thread and without
     // the Host's own lock: a test host that does what real hosts do inside a
@@ -87,6 +90,7 @@ private:
     bool answersTime = false;
     VstTimeInfo time{};
     VstIntPtr processEventsAnswer = 1;
+    std::vector<std::string> capabilities;
 
     HostTraffic traffic;
     RequestHook requestHook;
