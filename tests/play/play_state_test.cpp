@@ -85,3 +85,18 @@ TEST_F(PlayState, ADamagedSavedStateIsReportedOnceAndSetAside)
         EXPECT_FALSE(Contains(second, "damaged")) << second;
     }
 }
+
+// The tone of a DAW's preset file, here one saved by tarnwell-render.
+TEST_F(PlayState, APresetFileGivesItsTone)
+{
+    const std::string preset = (folder_ / "tone.fxp").string();
+    const std::string command = std::string("'") + TARNWELL_RENDER + "' -q --preset Clean --param Drive=0.3 --save-preset '" +
+                                preset + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    RunOnce({"--load-preset", preset});
+    EXPECT_NEAR(SavedDrive(), 0.3, 1e-6);
+    PlayProgram refused(folder_, {"--no-gui", "--no-connect", "--load-preset", (folder_ / "missing.fxp").string()});
+    const std::optional<int> code = refused.Exit(10000);
+    ASSERT_TRUE(code.has_value()) << refused.Log();
+    EXPECT_NE(*code, 0) << refused.Log();
+}

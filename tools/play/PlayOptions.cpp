@@ -1,5 +1,7 @@
 #include "PlayOptions.h"
 
+#include "PluginPresets.h"
+
 #include "Failure.h"
 
 #include <algorithm>
@@ -25,7 +27,8 @@ std::vector<std::string> SplitPorts(const std::string& text)
     return ports;
 }
 
-const char* const kWithValue[] = {"--plugin", "--preset", "--param", "--param-norm", "--input", "--output"};
+const char* const kWithValue[] = {"--plugin", "--preset",      "--param", "--param-norm",
+                                  "--input",  "--load-preset", "--output"};
 
 } // namespace
 
@@ -59,6 +62,11 @@ PlayOptions ParsePlayOptions(int argc, char** argv)
                 o.settings.preset = value;
             } else if (name == "--param" || name == "--param-norm")
                 o.settings.params.push_back(render::ParseParamRequest(name, value, name == "--param-norm"));
+            else if (name == "--load-preset") {
+                if (!render::IsPresetFileName(value))
+                    throw UsageError("--load-preset wants a VST preset file, FILE.fxp or FILE.fxb, not '" + value + "'");
+                o.settings.presetFile = value;
+            }
             else if (name == "--input") {
                 if (value.empty()) throw UsageError("--input needs a port name");
                 o.input = value;
@@ -81,6 +89,8 @@ with one input ("in", the guitar) and two outputs ("out_left", "out_right").
 The panel opens in a window; closing it, Ctrl-C or SIGTERM ends the program.
 
 Sound:
+  --load-preset FILE    take the tone from a DAW's preset file (.fxp, or .fxb
+                        with --preset picking its program)
   --preset N|NAME       start from a preset, by index or name
   --param NAME=VALUE    set a parameter in its own units or texts (Drive=0.8,
                         Channel=Clean); repeatable, applied after --preset
