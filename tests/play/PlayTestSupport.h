@@ -94,6 +94,37 @@ inline void Reap(pid_t pid)
 
 // `jackd --no-realtime -d dummy` under a name of its own, which the test and
 // the programs it starts use through JACK_DEFAULT_SERVER.
+// True while any JACK server process lives on this machine.
+inline bool AnyJackServerRunning()
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        if (comm >> name && (name == "jackd" || name == "jackdmp")) return true;
+    }
+    return false;
+}
+
+// JACK keeps a registry of its servers in shared memory, with room for a few;
+// a server that was killed keeps its entry there until the registry goes. With
+// no server alive every entry is stale, so the registry and the segments of
+// the dead servers are removed.
+inline void ClearStaleJackRegistry()
+{
+    if (AnyJackServerRunning()) return;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/dev/shm", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("jack-", 0) == 0 || name.rfind("jack_sem.", 0) == 0 || name.rfind("jack_db-", 0) == 0)
+            fs::remove_all(entry.path(), ec);
+    }
+}
+
+// Once, when the test program starts: libjack maps the registry the first time
+// this process talks to JACK, and must find the same one from then on.
+inline const bool kStaleJackRegistryCleared = (ClearStaleJackRegistry(), true);
+
 class JackServer {
 public:
     JackServer(const fs::path& folder, int period)
