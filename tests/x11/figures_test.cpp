@@ -127,6 +127,12 @@ TEST(Figures, Screenshots)
     EXPECT_TRUE(WritePng(folder + "/editor-linux-list.png", screen.Grab(editor), PanelWidth, PanelHeight));
     screen.Tap(XK_Escape);
     ASSERT_TRUE(plugin.IdleUntil([&] { return screen.Children(editor).empty(); }));
+    screen.Click(editor, 200, 200, Button3); // the scale menu
+    ASSERT_TRUE(plugin.IdleUntil([&] { return screen.OnlyChild(editor) != 0; }));
+    plugin.IdleFor(100);
+    EXPECT_TRUE(WritePng(folder + "/editor-linux-menu.png", screen.Grab(editor), PanelWidth, PanelHeight));
+    screen.Tap(XK_Escape);
+    ASSERT_TRUE(plugin.IdleUntil([&] { return screen.Children(editor).empty(); }));
     screen.Click(editor, 30, 290);
     EXPECT_EQ(plugin.ShowsPanel(screen, editor, true), "");
     EXPECT_TRUE(WritePng(folder + "/editor-linux-about.png", screen.Grab(editor), PanelWidth, PanelHeight));
