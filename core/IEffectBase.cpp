@@ -96,7 +96,8 @@ void IEffectBase::QueueHostCall(const IHostCall& call)
 void IEffectBase::DeliverHostCalls()
 {
     if (lock.HeldByCurrentThread()) return;
-    std::vector<IHostCall> batch;
+    // Only the delivering thread touches the batch (deliveringHostCalls says who).
+    std::vector<IHostCall>& batch = deliveryBatch;
     {
         IEffectLock::Scope hold(lock);
         if (deliveringHostCalls || hostDetached || hostCalls.Empty()) return;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // A short MIDI message as the plug-in sees it.
 struct IMidiMessage {
@@ -191,6 +192,7 @@ protected:
     double** sliceDouble = nullptr;
     IEffectLock lock;
     IHostCallQueue hostCalls;
+    std::vector<IHostCall> deliveryBatch;
     bool deliveringHostCalls = false;
     bool hostDetached = false;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <vector>
 
 // A request to the host that the plug-in made while it may have held its lock.
@@ -19,7 +20,9 @@ public:
 
     void Add(const IHostCall& call) { pending.push_back(call); }
     bool Empty() const { return pending.empty(); }
-    // Hands every queued call to `batch` (which must be empty) and leaves the queue empty.
+    std::size_t Size() const { return pending.size(); }
+    // Hands every queued call to `batch` (which must be empty) and leaves the
+    // queue empty; the two swap their storage, so neither allocates again.
     void TakeAll(std::vector<IHostCall>& batch) { batch.swap(pending); }
     void Clear() { pending.clear(); }
 

@@ -51,20 +51,24 @@ VstIntPtr IVstEffect::DispatchFromHost(VstInt32 opcode, VstInt32 index, VstIntPt
         // Redrawing takes no plug-in lock: the editor is built with the instance
         // and lives as long as it, and the audio thread must not wait for a paint.
         if (editor) editor->EditorIdle();
-        DeliverHostCalls();
         return 0;
     }
     VstIntPtr result = 0;
+    bool queued = false;
     {
         IEffectLock::Scope hold(lock);
         if (opcode == effIdle) return 0;
         Trace("IVstEffect::VSTDispatcher", __LINE__, "%d(%s):%d:%d", opcode, OpcodeName(opcode), index,
               static_cast<int>(value));
+        const std::size_t before = hostCalls.Size();
         result = Dispatch(opcode, index, value, ptr, opt);
+        queued = hostCalls.Size() != before;
     }
-    // What the request queued for the host (the end of a gesture its editor
-    // closing cut short, a display update) goes now, with the lock free.
-    DeliverHostCalls();
+    // What this request queued for the host (the end of a gesture its editor
+    // closing cut short, a display update) goes now, with the lock free. A
+    // request that queued nothing delivers nothing: hosts send some requests
+    // from the audio thread, which must never call them back.
+    if (queued) DeliverHostCalls();
     return result;
 }
 

@@ -67,14 +67,7 @@ IGraphicsRaster::DeviceStrip IGraphicsRaster::DeviceImage(const IBitmapStrip& st
     int id = -1;
     if (auto origin = imageIds.find(strip.image); origin != imageIds.end()) id = origin->second;
     if (auto twice = doubleSizeImages.find(id); twice != doubleSizeImages.end()) {
-        doubleSize = IBitmapCache::Find(twice->second.first);
-        if (!doubleSize) {
-            doubleSize = LoadResourceImage(twice->second.first, twice->second.second.c_str());
-            if (doubleSize && !IBitmapCache::Insert(twice->second.first, doubleSize)) {
-                delete doubleSize;
-                doubleSize = nullptr;
-            }
-        }
+        doubleSize = CachedResourceImage(twice->second.first, twice->second.second.c_str());
         // Artwork of another shape than twice the image is not that image's.
         if (doubleSize && (doubleSize->Width() != 2 * strip.width || doubleSize->Height() != 2 * strip.height))
             doubleSize = nullptr;
@@ -233,17 +226,21 @@ IColorARGB IGraphicsRaster::ReadPixel(int x, int y)
 
 std::uint32_t* IGraphicsRaster::SurfacePixels() { return surface ? surface->Pixels() : nullptr; }
 
+IPixelSurface* IGraphicsRaster::CachedResourceImage(int id, const char* name)
+{
+    if (IPixelSurface* image = IBitmapCache::Find(id)) return image;
+    IPixelSurface* image = LoadResourceImage(id, name);
+    if (image) IBitmapCache::Insert(id, image);
+    return image;
+}
+
 IBitmapStrip IGraphicsRaster::LoadStrip(int id, const char* name, int frames)
 {
-    IPixelSurface* image = IBitmapCache::Find(id);
-    if (!image) {
-        image = LoadResourceImage(id, name);
-        // A missing resource is a build fault; a host must still not go down
-        // with it, so release builds draw nothing for the control instead.
-        assert(image && "imgResourceFound");
-        if (!image) return StripOf(nullptr, frames);
-        IBitmapCache::Insert(id, image);
-    }
+    IPixelSurface* image = CachedResourceImage(id, name);
+    // A missing resource is a build fault; a host must still not go down
+    // with it, so release builds draw nothing for the control instead.
+    assert(image && "imgResourceFound");
+    if (!image) return StripOf(nullptr, frames);
     imageIds[image] = id;
     return StripOf(image, frames);
 }

@@ -79,6 +79,9 @@ private:
     // Made (or loaded) once per process and scale, found again through the cache;
     // null when it cannot be made.
     DeviceStrip DeviceImage(const IBitmapStrip& strip);
+    // Resource `id` from the process's image cache, decoded into it on first
+    // use; null when the module does not hold it.
+    IPixelSurface* CachedResourceImage(int id, const char* name);
 
     std::map<const IPixelSurface*, int> imageIds; // resource id of every loaded image
     std::map<int, std::pair<int, std::string>> doubleSizeImages;

@@ -165,6 +165,25 @@ TEST(HostTraffic, EveryRequestComesWithTheLockFreeAndInOrder)
     EXPECT_EQ(seen, (std::vector<std::string>{"43 1", "0 1", "44 1", "42 0", "42 0", "42 0"}));
 }
 
+// Hosts send some requests from the audio thread: a request that queued nothing
+// of its own must not deliver what another thread queued.
+TEST(HostTraffic, ARequestDeliversOnlyWhatItQueued)
+{
+    RecordingHost host;
+    PluginInstance plugin(&host);
+    plugin.PrepareAudio(64, 44100.0f);
+    host.calls.clear();
+    plugin.Amp().QueueHostCall({IHostCall::UpdateDisplay});
+    VstEvents none{};
+    plugin.Dispatch(effProcessEvents, 0, 0, &none);
+    char text[64];
+    plugin.Dispatch(effGetParamDisplay, 0, 0, text);
+    plugin.Dispatch(effEditIdle);
+    EXPECT_TRUE(host.calls.empty());
+    plugin.Amp().DeliverHostCalls();
+    EXPECT_EQ(host.Opcodes(), std::vector<VstInt32>{audioMasterUpdateDisplay});
+}
+
 // A refused chunk changes nothing and asks for nothing.
 TEST(HostTraffic, ARefusedChunkAsksForNoDisplayUpdate)
 {
